@@ -14,34 +14,53 @@ inline constexpr int kTablePartials = 8;
 inline constexpr int kNoteVolumeChannels = 5;
 inline constexpr int kNoteVolumeFrameBytes = kNoteVolumeChannels * 2;  // a (note, volume) pair per channel
 
+// Memory is taken from the system in large pages where it offers them: in a fresh
+// process, touching fresh memory a 4 KiB page at a time costs several times more than
+// the work the stages do in it.
+inline constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
+
+// Each table starts a large page, so a conversion of a typical file touches one large
+// page per table (two for the two small tables that share one).
+struct alignas(kLargePageBytes) WorkTableStore {
+    alignas(kLargePageBytes) std::array<std::int32_t, 65536> logLevel;
+    std::array<std::int32_t, 40320> permutation;
+    alignas(kLargePageBytes) std::array<std::int32_t, kTableFrames * kTablePartials> pitch;
+    alignas(kLargePageBytes) std::array<char, 16777216> text;
+    alignas(kLargePageBytes) std::array<std::uint8_t, kNoteVolumeFrames * kNoteVolumeFrameBytes> noteVolume;
+    alignas(kLargePageBytes) std::array<double, kTableFrames * kTablePartials> level;
+    alignas(kLargePageBytes) std::array<double, kTableFrames * kTablePartials> frequency;
+};
+extern WorkTableStore workTableStore;
+
 // 1000 x ln(level) for every normalised level 0 .. 65535.
-extern std::array<std::int32_t, 65536> LogLevelTable;
+inline constexpr auto& LogLevelTable = workTableStore.logLevel;
 // Packed orderings by permutation number (8! entries, m! used).
-extern std::array<std::int32_t, 40320> PermutationTable;
+inline constexpr auto& PermutationTable = workTableStore.permutation;
 // Pitch in thirds of a semitone, frame x 8 + partial.
-extern std::array<std::int32_t, kTableFrames * kTablePartials> PitchTable;
+inline constexpr auto& PitchTable = workTableStore.pitch;
 // Program text, written from byte 0.
-extern std::array<char, 16777216> TextBuffer;
+inline constexpr auto& TextBuffer = workTableStore.text;
 // Only the stages write the tables below. Rows past those the last conversion filled are
 // zero, as at program start, which lets each conversion clear no more than it must.
 //
 // Normalised level and frequency in hertz, frame x 8 + partial.
-extern std::array<double, kTableFrames * kTablePartials> LevelTable;
-extern std::array<double, kTableFrames * kTablePartials> FrequencyTable;
+inline constexpr auto& LevelTable = workTableStore.level;
+inline constexpr auto& FrequencyTable = workTableStore.frequency;
 // Note byte at f x 10 + k x 2, volume byte right after it.
-extern std::array<std::uint8_t, kNoteVolumeFrames * kNoteVolumeFrameBytes> NoteVolumeTable;
+inline constexpr auto& NoteVolumeTable = workTableStore.noteVolume;
 
-// A non-zero count takes a new block of that many bytes (null when the system has no
-// memory for it; the slot is used all the same). A count of 0 gives every block back,
+// A non-zero count takes a new block of that many bytes, on a large-page boundary (null
+// when the system has no memory for it; the slot is used all the same). A count of 0 gives every block back,
 // last taken first, and returns null.
 void* PoolAlloc(std::int32_t byteCount);
 
 // Slots in use since the last release (for tests).
 int PoolBlockCount();
 
-// Maps the pages of a range a stage is about to write in one request: taking them one
-// fault at a time costs several times more. Only a hint; nothing happens where the
-// system does not offer it.
+// Maps the pages of a range a stage is about to write in one request, as large pages
+// where the range's large pages lie in one mapping: taking them one fault at a time
+// costs several times more. Only a hint; nothing happens where the system does not
+// offer it.
 void PrefaultForWriting(void* start, std::size_t bytes);
 
 }  // namespace varnolt
