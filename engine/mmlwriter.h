@@ -2,6 +2,7 @@
 // statement per six frames, one MML string per channel.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -13,6 +14,10 @@ inline constexpr std::string_view kProgramSetUpLines =
     "10 _MUSIC(1,0,1,1,1,1,1)\r\n"
     "20 DEFINTT:DIMT(15):T(8)=&H3F22:T(9)=&HF0:T(12)=&H22:T(13)=&HFF0\r\n"
     "30 _VOICE COPY(T,@63)\r\n";
+
+// Note names by semitone within the octave, as MML writes them: sharps with "+".
+inline constexpr std::array<std::string_view, 12> kNoteNames = {"C", "C+", "D", "D+", "E", "F",
+                                                                "F+", "G", "G+", "A", "A+", "B"};
 
 // Writes the program for NoteVolumeTable into TextBuffer from its first byte and
 // returns its length in bytes (115 for no frame, at most 806,240).
