@@ -26,9 +26,9 @@ bool CheckFile(const std::string& file) {
         std::fflush(stderr);
         return false;
     }
-    for (const ProgramFinding& finding : check.findings) {
+    for (const msx::ProgramFinding& finding : check.findings) {
         // The line of the file first, for editors and grep; the BASIC line number in the text.
-        const std::string text = finding.lineNumber < 0 ? finding.message : FindingText(finding);
+        const std::string text = finding.lineNumber < 0 ? finding.message : msx::FindingText(finding);
         std::printf("%s:%d: %s\n", file.c_str(), finding.physicalLine, text.c_str());
     }
     return check.findings.empty();
@@ -56,7 +56,7 @@ ProgramFileCheck CheckProgramFile(const std::string& path) {
     } else {
         // A small buffer used over and over: in a fresh process, fresh memory for a whole
         // file costs more at first touch than the check itself.
-        ProgramTextChecker checker;
+        msx::ProgramTextChecker checker;
         char buffer[16384];
         auto remaining = static_cast<std::size_t>(status.st_size);  // what it held when opened
         while (remaining > 0) {

@@ -25,7 +25,7 @@ inline constexpr std::string_view kCheckHelp =
 inline constexpr std::size_t kLargestCheckedProgram = 16 * 1024 * 1024;
 
 struct ProgramFileCheck {
-    std::vector<ProgramFinding> findings;
+    std::vector<msx::ProgramFinding> findings;
     std::string problem;  // why the file could not be read; empty when it was read whole
 };
 

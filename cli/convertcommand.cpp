@@ -16,9 +16,9 @@ namespace {
 
 // The checks of `varnolt check` on the program just written, as warnings; they change
 // neither the program nor the outcome.
-void WarnAboutProgram(const std::vector<ProgramFinding>& findings, const std::string& prefix) {
-    for (const ProgramFinding& finding : findings) {
-        std::fprintf(stderr, "%swarning: %s\n", prefix.c_str(), FindingText(finding).c_str());
+void WarnAboutProgram(const std::vector<msx::ProgramFinding>& findings, const std::string& prefix) {
+    for (const msx::ProgramFinding& finding : findings) {
+        std::fprintf(stderr, "%swarning: %s\n", prefix.c_str(), msx::FindingText(finding).c_str());
     }
     std::fflush(stderr);
 }
@@ -35,10 +35,10 @@ int ConvertFiles(const ConversionInputs& common, const std::vector<std::string>&
             // line printed for the file. The bytes just written are checked where they
             // still are, not read back.
             std::string outcome;
-            std::vector<ProgramFinding> findings;
+            std::vector<msx::ProgramFinding> findings;
             RunConversion(
                 inputs, [&](const std::string& text, MessageKind) { outcome = text; },
-                [&](std::string_view program) { findings = CheckProgramText(program); });
+                [&](std::string_view program) { findings = msx::CheckProgramText(program); });
             const bool succeeded = outcome == messages::kFinished;
             anyFailed = anyFailed || !succeeded;
             if (succeeded) WarnAboutProgram(findings, prefix);

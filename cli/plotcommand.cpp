@@ -1,7 +1,6 @@
 #include "plotcommand.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <system_error>
 
@@ -11,22 +10,8 @@
 #include "messages.h"
 #include "outputname.h"
 #include "plotsvg.h"
-#include "worktables.h"
 
 namespace varnolt::cli {
-
-std::string PlotAnalysisFile(const std::string& path, const ConversionOptions& options, const std::string& output) {
-    // The loaded image goes back to the pool on every way out, an exception included.
-    struct ReleasePool {
-        ~ReleasePool() { PoolAlloc(0); }
-    } releasePool;
-    int frameCount = 0;
-    const std::string message = PrepareNotes(path, options, frameCount);
-    if (!message.empty()) return message;
-    const std::string svg = BuildPlotSvg({std::filesystem::path(path).filename().string(), frameCount,
-                                          options.framesPerSecond, options.channelCount});
-    return WriteTextFile(svg.data(), static_cast<std::int32_t>(svg.size()), output, "the picture");
-}
 
 int RunPlotCommand(int argc, char** argv) {
     const ParsedArguments arguments = ParseArguments(argc, argv, 2, {"--unit", "--channels", "-o", "--output"});
@@ -55,7 +40,7 @@ int RunPlotCommand(int argc, char** argv) {
         message = messages::kNotADatFile;
     } else {
         try {
-            message = PlotAnalysisFile(path, options, output);
+            message = plot::PlotAnalysisFile(path, options, output);
         } catch (const std::system_error& error) {
             std::fprintf(stderr, "%s: %s\n", path.c_str(), error.what());
             return kExitFailed;

@@ -84,16 +84,16 @@ int Preview(const std::string& input, const std::string& output, int rate) {
     }
     // What PLAY would refuse is refused here too. A line LOAD would cut is played whole,
     // with a warning: the converter writes such lines now and then.
-    ProgramScore program;
-    for (const ProgramFinding& finding : CheckProgramText(*text)) {
+    msx::ProgramScore program;
+    for (const msx::ProgramFinding& finding : msx::CheckProgramText(*text)) {
         if (finding.lineTooLong) {
-            std::fprintf(stderr, "%s: warning: %s\n", input.c_str(), FindingText(finding).c_str());
+            std::fprintf(stderr, "%s: warning: %s\n", input.c_str(), msx::FindingText(finding).c_str());
         } else {
-            program.problems.push_back(FindingText(finding));
+            program.problems.push_back(msx::FindingText(finding));
         }
     }
     if (program.problems.empty()) {
-        program = ScoreOfProgram(*text, std::int64_t{kLongestPreviewMinutes} * 60 * audio::kTicksPerSecond);
+        program = msx::ScoreOfProgram(*text, std::int64_t{kLongestPreviewMinutes} * 60 * msx::kTicksPerSecond);
     }
     if (!program.problems.empty()) {
         for (std::size_t i = 0; i < program.problems.size() && i < kProblemsShown; ++i) {
@@ -105,12 +105,12 @@ int Preview(const std::string& input, const std::string& output, int rate) {
         std::fprintf(stderr, "%s: cannot be played; nothing written\n", input.c_str());
         return kExitFailed;
     }
-    if (audio::ScoreTicks(program.channels) * rate / audio::kTicksPerSecond > kMostSamples) {
+    if (msx::ScoreTicks(program.channels) * rate / msx::kTicksPerSecond > kMostSamples) {
         std::fprintf(stderr, "%s: at %d Hz a preview holds at most %.1f minutes; choose a lower --rate\n",
                      input.c_str(), rate, static_cast<double>(kMostSamples) / rate / 60);
         return kExitFailed;
     }
-    const std::vector<double> sound = audio::RenderScore(program.channels, rate);
+    const std::vector<double> sound = msx::RenderScore(program.channels, rate);
     const std::string wav = audio::EncodeWav(sound, 1, rate, audio::WavSamples::Pcm16);
     const std::string message = WriteTextFile(wav.data(), static_cast<std::int32_t>(wav.size()), output, "the preview");
     if (!message.empty()) {

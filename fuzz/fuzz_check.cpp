@@ -19,7 +19,7 @@
 namespace {
 
 using fuzzsupport::Require;
-using varnolt::cli::ProgramFinding;
+using varnolt::msx::ProgramFinding;
 
 bool SameFindings(const std::vector<ProgramFinding>& a, const std::vector<ProgramFinding>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const ProgramFinding& x, const ProgramFinding& y) {
@@ -31,18 +31,18 @@ bool SameFindings(const std::vector<ProgramFinding>& a, const std::vector<Progra
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const std::vector<ProgramFinding> findings = varnolt::cli::CheckProgramText(text);
+    const std::vector<ProgramFinding> findings = varnolt::msx::CheckProgramText(text);
 
     // Pieces of 1 to 16 bytes, the size taken from the text so that every size is reached.
     const std::size_t pieceSize = 1 + size % 16;
-    varnolt::cli::ProgramTextChecker checker;
+    varnolt::msx::ProgramTextChecker checker;
     for (std::size_t i = 0; i < size; i += pieceSize) checker.Add(text.substr(i, pieceSize));
     Require(SameFindings(checker.Finish(), findings), "findings differ when the text comes in pieces");
 
     const int lineCount = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
     int previousLine = 1;
     for (const ProgramFinding& finding : findings) {
-        const std::string shown = varnolt::cli::FindingText(finding);
+        const std::string shown = varnolt::msx::FindingText(finding);
         Require(finding.physicalLine >= previousLine && finding.physicalLine <= lineCount,
                 "finding out of order or on no line of the text", shown);
         previousLine = finding.physicalLine;
@@ -53,9 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     if (!std::all_of(findings.begin(), findings.end(), [](const ProgramFinding& f) { return f.lineTooLong; })) return 0;
-    const varnolt::cli::ProgramScore score = varnolt::cli::ScoreOfProgram(text, 3600);
+    const varnolt::msx::ProgramScore score = varnolt::msx::ScoreOfProgram(text, 3600);
     if (!score.problems.empty()) return 0;
-    for (const double sample : varnolt::audio::RenderScore(score.channels, 8000)) {
+    for (const double sample : varnolt::msx::RenderScore(score.channels, 8000)) {
         Require(std::isfinite(sample) && std::abs(sample) <= 1 + 1e-9, "a preview sample beyond full scale");
     }
     return 0;

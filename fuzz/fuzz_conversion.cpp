@@ -140,11 +140,11 @@ void CheckProgram(const std::string& program, int frameCount, int channelCount, 
 
     // What the check may find in a converted program: a line too long for LOAD and an
     // octave out of PLAY's range, nothing it cannot read.
-    for (const varnolt::cli::ProgramFinding& finding : varnolt::cli::CheckProgramText(program)) {
+    for (const varnolt::msx::ProgramFinding& finding : varnolt::msx::CheckProgramText(program)) {
         const std::string& message = finding.message;
         const bool expected = message.rfind("the line is ", 0) == 0 || message.find(": octave O") != std::string::npos ||
                               message.find(" the octave to ") != std::string::npos;
-        Require(expected, "the check does not read the program as written", varnolt::cli::FindingText(finding));
+        Require(expected, "the check does not read the program as written", varnolt::msx::FindingText(finding));
     }
 }
 

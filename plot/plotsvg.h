@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace varnolt::cli {
+#include "driver.h"
+
+namespace varnolt::plot {
 
 struct PlotCaption {
     std::string fileName;  // bytes as given: escaped, and made valid UTF-8, in the picture
@@ -24,4 +26,9 @@ std::string BuildPlotSvg(const PlotCaption& caption);
 // that does not start a valid UTF-8 sequence of a character XML allows replaced by U+FFFD.
 std::string XmlText(std::string_view bytes);
 
-}  // namespace varnolt::cli
+// The stages run as in a conversion, and the picture written to output where the
+// converter writes its program. The text to show, empty on success; the pool is emptied
+// on every way out.
+std::string PlotAnalysisFile(const std::string& path, const ConversionOptions& options, const std::string& output);
+
+}  // namespace varnolt::plot

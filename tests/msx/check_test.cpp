@@ -14,8 +14,8 @@
 
 namespace {
 
-using varnolt::cli::CheckProgramText;
-using varnolt::cli::FindingText;
+using varnolt::msx::CheckProgramText;
+using varnolt::msx::FindingText;
 using varnolt::testing::AnalysisFileBuilder;
 using varnolt::testing::ProcessOptions;
 using varnolt::testing::ProcessResult;
@@ -121,7 +121,7 @@ TEST(ProgramCheck, EachKindOfFinding) {
         EXPECT_EQ(Findings(c.program), c.findings) << c.what;
         // As read from a file: pieces that split lines, CR LF pairs and the end mark.
         for (const std::size_t pieceSize : {1, 7}) {
-            varnolt::cli::ProgramTextChecker checker;
+            varnolt::msx::ProgramTextChecker checker;
             for (std::size_t i = 0; i < c.program.size(); i += pieceSize) checker.Add(c.program.substr(i, pieceSize));
             std::vector<std::string> texts;
             for (const auto& finding : checker.Finish()) texts.push_back(FindingText(finding));

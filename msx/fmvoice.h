@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace varnolt::audio {
+namespace varnolt::msx {
 
 inline constexpr int kTicksPerSecond = 60;
 
@@ -32,4 +32,4 @@ std::int64_t ScoreTicks(const std::vector<ChannelScore>& channels);
 // over per channel. Every change of level ramps over a millisecond, so nothing clicks.
 std::vector<double> RenderScore(const std::vector<ChannelScore>& channels, int sampleRate);
 
-}  // namespace varnolt::audio
+}  // namespace varnolt::msx

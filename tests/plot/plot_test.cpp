@@ -8,7 +8,6 @@
 
 #include "fixtures.h"
 #include "messages.h"
-#include "plotcommand.h"
 #include "plotsvg.h"
 #include "process.h"
 #include "worktables.h"
@@ -177,12 +176,12 @@ TEST(VarnoltPlot, EveryWayOutGivesThePoolBack) {
     WriteFile(folder / "tiny.dat", TinyFile());
     WriteFile(folder / "fast.dat", TinyFile(25));
     const varnolt::ConversionOptions options;
-    EXPECT_EQ(varnolt::cli::PlotAnalysisFile(folder / "tiny.dat", options, folder / "tiny.svg"), "");
+    EXPECT_EQ(varnolt::plot::PlotAnalysisFile(folder / "tiny.dat", options, folder / "tiny.svg"), "");
     EXPECT_EQ(varnolt::PoolBlockCount(), 0);
-    EXPECT_EQ(varnolt::cli::PlotAnalysisFile(folder / "fast.dat", options, folder / "fast.svg"),
+    EXPECT_EQ(varnolt::plot::PlotAnalysisFile(folder / "fast.dat", options, folder / "fast.svg"),
               "発音単位が違います （1/25秒）");
     EXPECT_EQ(varnolt::PoolBlockCount(), 0);
-    EXPECT_EQ(varnolt::cli::PlotAnalysisFile(folder / "tiny.dat", options, folder / "no-such-folder/tiny.svg"),
+    EXPECT_EQ(varnolt::plot::PlotAnalysisFile(folder / "tiny.dat", options, folder / "no-such-folder/tiny.svg"),
               varnolt::messages::kCannotCreate);
     EXPECT_EQ(varnolt::PoolBlockCount(), 0);
 }
@@ -200,7 +199,7 @@ TEST(PlotSvg, FileNamesBecomeValidXmlText) {
         {"\xEF\xBF\xBE.dat", "\uFFFD\uFFFD\uFFFD.dat"},    // U+FFFE, no XML character
         {"x\xE9\x9F", "x\uFFFD\uFFFD"},                    // cut short at the end
     };
-    for (const auto& [bytes, text] : cases) EXPECT_EQ(varnolt::cli::XmlText(bytes), text) << bytes;
+    for (const auto& [bytes, text] : cases) EXPECT_EQ(varnolt::plot::XmlText(bytes), text) << bytes;
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include "mmlreader.h"
 #include "mmlwriter.h"
 
-namespace varnolt::cli {
+namespace varnolt::msx {
 
 namespace {
 
@@ -22,7 +22,7 @@ struct ChannelState {
     int volume = 8;
     int voice = 0;
     bool toldAboutVoice = false;
-    audio::ChannelScore score;
+    ChannelScore score;
 };
 
 std::string_view TrimSpaces(std::string_view text) {
@@ -166,7 +166,7 @@ private:
         if (length <= 0 || channel.tempo <= 0) {
             return Problem(where + "a length of 0 or a tempo of 0 cannot be played");
         }
-        audio::ChannelEvent event;
+        ChannelEvent event;
         event.ticks = kTicksPerWholeNoteAtT1 / (static_cast<double>(length) * channel.tempo);
         // Each dot adds half of what the previous part added.
         double part = event.ticks;
@@ -203,4 +203,4 @@ private:
 
 ProgramScore ScoreOfProgram(std::string_view text, std::int64_t maxTicks) { return ScoreReader(maxTicks).Read(text); }
 
-}  // namespace varnolt::cli
+}  // namespace varnolt::msx

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <numbers>
 
-namespace varnolt::audio {
+namespace varnolt::msx {
 
 namespace {
 
@@ -81,4 +81,4 @@ std::vector<double> RenderScore(const std::vector<ChannelScore>& channels, int s
     return mix;
 }
 
-}  // namespace varnolt::audio
+}  // namespace varnolt::msx

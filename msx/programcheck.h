@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace varnolt::cli {
+namespace varnolt::msx {
 
 // LOAD of an ASCII program keeps the first 255 bytes of a line; PLAY takes strings of
 // up to 255 characters.
@@ -65,4 +65,4 @@ private:
     bool ended_ = false;       // the end mark was read
 };
 
-}  // namespace varnolt::cli
+}  // namespace varnolt::msx

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace varnolt::audio {
+namespace varnolt::msx {
 namespace {
 
 constexpr int kRate = 48000;  // 800 samples a tick
@@ -101,4 +101,4 @@ TEST(FmVoice, ChannelsMixWithoutClipping) {
 }
 
 }  // namespace
-}  // namespace varnolt::audio
+}  // namespace varnolt::msx

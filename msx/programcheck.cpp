@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace varnolt::cli {
+namespace varnolt::msx {
 
 namespace {
 
@@ -522,4 +522,4 @@ std::vector<ProgramFinding> CheckProgramText(std::string_view text) {
     return checker.Finish();
 }
 
-}  // namespace varnolt::cli
+}  // namespace varnolt::msx

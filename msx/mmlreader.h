@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace varnolt::cli {
+namespace varnolt::msx {
 
 struct MmlCommand {
     char letter = 0;        // A-G a note; R O L T V @ > < &
@@ -25,4 +25,4 @@ struct MmlReading {
 // Upper-case letters only, no blanks: what PLAY #2 strings that pass the program check hold.
 MmlReading ReadMml(std::string_view text);
 
-}  // namespace varnolt::cli
+}  // namespace varnolt::msx

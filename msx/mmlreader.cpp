@@ -1,6 +1,6 @@
 #include "mmlreader.h"
 
-namespace varnolt::cli {
+namespace varnolt::msx {
 
 namespace {
 
@@ -48,4 +48,4 @@ MmlReading ReadMml(std::string_view text) {
     return reading;
 }
 
-}  // namespace varnolt::cli
+}  // namespace varnolt::msx

@@ -5,14 +5,16 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
+#include "analysisfile.h"
 #include "driver.h"
 #include "mmlwriter.h"
 #include "quantise.h"
 #include "worktables.h"
 
-namespace varnolt::cli {
+namespace varnolt::plot {
 
 namespace {
 
@@ -484,4 +486,17 @@ std::string BuildPlotSvg(const PlotCaption& caption) {
     return out;
 }
 
-}  // namespace varnolt::cli
+std::string PlotAnalysisFile(const std::string& path, const ConversionOptions& options, const std::string& output) {
+    // The loaded image goes back to the pool on every way out, an exception included.
+    struct ReleasePool {
+        ~ReleasePool() { PoolAlloc(0); }
+    } releasePool;
+    int frameCount = 0;
+    const std::string message = PrepareNotes(path, options, frameCount);
+    if (!message.empty()) return message;
+    const std::string svg = BuildPlotSvg({std::filesystem::path(path).filename().string(), frameCount,
+                                          options.framesPerSecond, options.channelCount});
+    return WriteTextFile(svg.data(), static_cast<std::int32_t>(svg.size()), output, "the picture");
+}
+
+}  // namespace varnolt::plot

@@ -8,10 +8,10 @@
 
 #include "fmvoice.h"
 
-namespace varnolt::cli {
+namespace varnolt::msx {
 
 struct ProgramScore {
-    std::vector<audio::ChannelScore> channels;  // string k of every PLAY #2 plays channel k
+    std::vector<ChannelScore> channels;  // string k of every PLAY #2 plays channel k
     std::vector<std::string> problems;          // "line N: ..." for what cannot be played
 };
 
@@ -23,4 +23,4 @@ struct ProgramScore {
 // A channel that would play longer than maxTicks is a problem, and reading stops there.
 ProgramScore ScoreOfProgram(std::string_view text, std::int64_t maxTicks);
 
-}  // namespace varnolt::cli
+}  // namespace varnolt::msx
