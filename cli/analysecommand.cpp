@@ -12,6 +12,7 @@
 
 #include "analysisfile.h"
 #include "commandline.h"
+#include "files.h"
 #include "outputname.h"
 #include "partialframes.h"
 #include "sinusoidal.h"
@@ -169,10 +170,9 @@ int Analyse(const AnalyseRequest& request) {
     }
 
     const std::string bytes = audio::EncodePartialFrames(frames, fps);
-    const std::string message =
-        WriteTextFile(bytes.data(), static_cast<std::int32_t>(bytes.size()), request.output, "the analysis file");
-    if (!message.empty()) {
-        std::fprintf(stderr, "%s: %s\n", request.output.c_str(), message.c_str());
+    const Outcome written = WriteFileAtomically(bytes, request.output, "the analysis file");
+    if (!written.Succeeded()) {
+        std::fprintf(stderr, "%s: %s\n", request.output.c_str(), OutcomeText(written).c_str());
         return kExitFailed;
     }
     std::printf("%s: %lld frames of 1/%d s (%s), %zu partials\n", request.output.c_str(),

@@ -1,22 +1,17 @@
 #include "checkcommand.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "commandline.h"
+#include "files.h"
 
 namespace varnolt::cli {
 
 namespace {
 
-std::string SystemReason(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+std::string SystemReason(const char* what, int error) { return std::string(what) + ": " + std::strerror(error); }
 
 // Checks one file; true when it is clean.
 bool CheckFile(const std::string& file) {
@@ -38,41 +33,21 @@ bool CheckFile(const std::string& file) {
 
 ProgramFileCheck CheckProgramFile(const std::string& path) {
     ProgramFileCheck check;
-    // Non-blocking, so that opening a FIFO does not wait for a writer; regular files
-    // read the same either way.
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) {
-        check.problem = SystemReason("cannot open it");
-        return check;
+    msx::ProgramTextChecker checker;
+    const FileReadResult read =
+        ReadRegularFile(path, kLargestCheckedProgram, [&](std::string_view piece) { checker.Add(piece); });
+    switch (read.problem) {
+        case FileReadProblem::CannotOpen: check.problem = SystemReason("cannot open it", read.error); break;
+        case FileReadProblem::CannotRead: check.problem = SystemReason("cannot read it", read.error); break;
+        case FileReadProblem::NotRegular: check.problem = "not a regular file"; break;
+        case FileReadProblem::TooLarge:
+            check.problem = "larger than " + std::to_string(kLargestCheckedProgram / (1024 * 1024)) +
+                            " MiB, which no program text is";
+            break;
+        // A file that shrank while it was read is checked as far as it still reached.
+        case FileReadProblem::Shrank:
+        case FileReadProblem::None: check.findings = checker.Finish(); break;
     }
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0) {
-        check.problem = SystemReason("cannot read it");
-    } else if (!S_ISREG(status.st_mode)) {
-        check.problem = "not a regular file";
-    } else if (static_cast<std::size_t>(status.st_size) > kLargestCheckedProgram) {
-        check.problem = "larger than " + std::to_string(kLargestCheckedProgram / (1024 * 1024)) +
-                        " MiB, which no program text is";
-    } else {
-        // A small buffer used over and over: in a fresh process, fresh memory for a whole
-        // file costs more at first touch than the check itself.
-        msx::ProgramTextChecker checker;
-        char buffer[16384];
-        auto remaining = static_cast<std::size_t>(status.st_size);  // what it held when opened
-        while (remaining > 0) {
-            const ssize_t count = ::read(descriptor, buffer, std::min(sizeof buffer, remaining));
-            if (count < 0 && errno == EINTR) continue;
-            if (count < 0) {
-                check.problem = SystemReason("cannot read it");
-                break;
-            }
-            if (count == 0) break;  // it shrank while we read it: the rest is gone
-            checker.Add(std::string_view(buffer, static_cast<std::size_t>(count)));
-            remaining -= static_cast<std::size_t>(count);
-        }
-        if (check.problem.empty()) check.findings = checker.Finish();
-    }
-    ::close(descriptor);
     return check;
 }
 

@@ -1,13 +1,13 @@
 #include "convertcommand.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "commandline.h"
 #include "driver.h"
-#include "messages.h"
 #include "programcheck.h"
 
 namespace varnolt::cli {
@@ -23,27 +23,27 @@ void WarnAboutProgram(const std::vector<msx::ProgramFinding>& findings, const st
     std::fflush(stderr);
 }
 
-int ConvertFiles(const ConversionInputs& common, const std::vector<std::string>& files) {
+int ConvertFiles(const std::optional<std::int32_t>& volume, const ConversionOptions& options,
+                 const std::vector<std::string>& files) {
     const bool manyFiles = files.size() > 1;
     bool anyFailed = false;
     for (const std::string& file : files) {
-        ConversionInputs inputs = common;
-        inputs.pathText = file;
         const std::string prefix = manyFiles ? file + ": " : std::string();
         try {
             // The outcome waits until the program is checked, so that it stays the last
             // line printed for the file. The bytes just written are checked where they
             // still are, not read back.
-            std::string outcome;
             std::vector<msx::ProgramFinding> findings;
-            RunConversion(
-                inputs, [&](const std::string& text, MessageKind) { outcome = text; },
-                [&](std::string_view program) { findings = msx::CheckProgramText(program); });
-            const bool succeeded = outcome == messages::kFinished;
+            Outcome outcome{OutcomeKind::VolumeOutOfRange};
+            if (volume) {
+                outcome = ConvertAnalysisFile(file, options,
+                                              [&](std::string_view program) { findings = msx::CheckProgramText(program); });
+            }
+            const bool succeeded = outcome.Succeeded();
             anyFailed = anyFailed || !succeeded;
             if (succeeded) WarnAboutProgram(findings, prefix);
             std::FILE* stream = succeeded ? stdout : stderr;
-            std::fprintf(stream, "%s%s\n", prefix.c_str(), outcome.c_str());
+            std::fprintf(stream, "%s%s\n", prefix.c_str(), OutcomeText(outcome).c_str());
             std::fflush(stream);
         } catch (const std::system_error& error) {
             // The OS failed us after the open: name the file and go on with the next.
@@ -68,15 +68,13 @@ int RunConvertCommand(int argc, char** argv) {
     }
     if (arguments.operands.empty()) return UsageError("no FILE to convert", kConvertUsage);
 
-    ConversionInputs inputs;
-    inputs.volumeText = arguments.ValueOr("--volume", "100");
-    inputs.unit15Selected = unit == "15";
-    inputs.unit20Selected = unit == "20";
-    inputs.unit30Selected = unit == "30";
-    inputs.unit60Selected = unit == "60";
-    inputs.ch4Selected = channels == "4";
-    inputs.ch5Selected = channels == "5";
-    const int status = ConvertFiles(inputs, arguments.operands);
+    // The volume is read as the dialog reads its field, and refused for every FILE alike.
+    const std::optional<std::int32_t> volume = VolumePercentOf(arguments.ValueOr("--volume", "100"));
+    ConversionOptions options;
+    options.framesPerSecond = std::stoi(unit);
+    options.channelCount = std::stoi(channels);
+    if (volume) options.volumePercent = *volume;
+    const int status = ConvertFiles(volume, options, arguments.operands);
     // Lines a script never got are a failure too.
     return StdoutIsIntact() ? status : kExitFailed;
 }

@@ -4,10 +4,8 @@
 #include <string>
 #include <system_error>
 
-#include "analysisfile.h"
 #include "commandline.h"
 #include "driver.h"
-#include "messages.h"
 #include "outputname.h"
 #include "plotsvg.h"
 
@@ -32,24 +30,19 @@ int RunPlotCommand(int argc, char** argv) {
     // A picture written over the analysis would lose it.
     if (IsSameFile(path, output)) return UsageError("the picture would replace FILE", kPlotUsage);
 
-    ConversionOptions options;
-    options.framesPerSecond = std::stoi(unit);
-    options.channelCount = std::stoi(channels);
-    std::string message;
-    if (!NamesADatFile(path)) {
-        message = messages::kNotADatFile;
-    } else {
+    const ConversionOptions options{100, std::stoi(unit), std::stoi(channels)};
+    Outcome outcome{OutcomeKind::NotADatFile};
+    if (NamesADatFile(path)) {
         try {
-            message = plot::PlotAnalysisFile(path, options, output);
+            outcome = plot::PlotAnalysisFile(path, options, output);
         } catch (const std::system_error& error) {
             std::fprintf(stderr, "%s: %s\n", path.c_str(), error.what());
             return kExitFailed;
         }
     }
-    const bool succeeded = message.empty();
-    std::FILE* stream = succeeded ? stdout : stderr;
-    std::fprintf(stream, "%s\n", succeeded ? std::string(messages::kFinished).c_str() : message.c_str());
-    if (!succeeded) return kExitFailed;
+    std::FILE* stream = outcome.Succeeded() ? stdout : stderr;
+    std::fprintf(stream, "%s\n", OutcomeText(outcome).c_str());
+    if (!outcome.Succeeded()) return kExitFailed;
     return StdoutIsIntact() ? kExitSuccess : kExitFailed;
 }
 

@@ -1,10 +1,5 @@
 #include "previewcommand.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -12,8 +7,8 @@
 #include <string>
 #include <system_error>
 
-#include "analysisfile.h"
 #include "commandline.h"
+#include "files.h"
 #include "fmvoice.h"
 #include "outputname.h"
 #include "programcheck.h"
@@ -28,7 +23,7 @@ constexpr int kDefaultRate = 44100;
 constexpr int kLowestRate = 8000;
 constexpr int kHighestRate = 192000;
 // Far beyond the largest program the converter writes (under 1 MB).
-constexpr off_t kLargestProgram = 64 << 20;
+constexpr std::size_t kLargestProgram = 64 << 20;
 constexpr std::size_t kProblemsShown = 20;
 // The longest program the converter writes plays 20 minutes (17999 frames of 1/15 s). A
 // text that asks for days of sound is refused rather than filling the memory, and so is
@@ -38,37 +33,17 @@ constexpr std::int64_t kMostSamples = std::int64_t{kLongestPreviewMinutes} * 60 
 
 // The whole text, or an empty optional with the reason in problem.
 std::optional<std::string> ReadProgram(const std::string& path, std::string& problem) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        problem = std::string("cannot open: ") + std::strerror(errno);
-        return std::nullopt;
-    }
-    struct stat status {};
     std::string text;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        problem = "not a regular file";
-    } else if (status.st_size > kLargestProgram) {
-        problem = "too large for a program text";
-    } else {
-        text.resize(static_cast<std::size_t>(status.st_size));
-        std::size_t got = 0;
-        while (got < text.size()) {
-            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                problem = std::string("cannot read: ") + std::strerror(errno);
-                break;
-            }
-            if (n == 0) {
-                problem = "the file shrank while it was read";
-                break;
-            }
-            got += static_cast<std::size_t>(n);
-        }
+    const FileReadResult read = ReadRegularFile(path, kLargestProgram, [&](std::string_view piece) { text += piece; });
+    switch (read.problem) {
+        case FileReadProblem::None: return text;
+        case FileReadProblem::CannotOpen: problem = std::string("cannot open: ") + std::strerror(read.error); break;
+        case FileReadProblem::CannotRead: problem = std::string("cannot read: ") + std::strerror(read.error); break;
+        case FileReadProblem::NotRegular: problem = "not a regular file"; break;
+        case FileReadProblem::TooLarge: problem = "too large for a program text"; break;
+        case FileReadProblem::Shrank: problem = "the file shrank while it was read"; break;
     }
-    ::close(fd);
-    if (!problem.empty()) return std::nullopt;
-    return text;
+    return std::nullopt;
 }
 
 int Preview(const std::string& input, const std::string& output, int rate) {
@@ -112,9 +87,9 @@ int Preview(const std::string& input, const std::string& output, int rate) {
     }
     const std::vector<double> sound = msx::RenderScore(program.channels, rate);
     const std::string wav = audio::EncodeWav(sound, 1, rate, audio::WavSamples::Pcm16);
-    const std::string message = WriteTextFile(wav.data(), static_cast<std::int32_t>(wav.size()), output, "the preview");
-    if (!message.empty()) {
-        std::fprintf(stderr, "%s: %s\n", output.c_str(), message.c_str());
+    const Outcome written = WriteFileAtomically(wav, output, "the preview");
+    if (!written.Succeeded()) {
+        std::fprintf(stderr, "%s: %s\n", output.c_str(), OutcomeText(written).c_str());
         return kExitFailed;
     }
     std::printf("%s: %.2f s from %zu channels\n", output.c_str(), static_cast<double>(sound.size()) / rate,

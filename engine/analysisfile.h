@@ -1,13 +1,13 @@
-// The analysis file (.dat) as the converter reads it, and the two file operations of a
-// conversion. Both operations return the text to show; the empty text means success.
-// A failure of the operating system after a successful open leaves as std::system_error.
+// The analysis file (.dat): its layout, the scales of its fields, and its loading. A
+// failure of the operating system after a successful open leaves as std::system_error.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <string_view>
+
+#include "outcome.h"
 
 namespace varnolt {
 
@@ -45,6 +45,11 @@ inline constexpr int kMaxRecords = 18000;  // 17999 frames and the trailer
 inline constexpr std::int64_t kMaxFileBytes = std::int64_t{kMaxRecords} * kRecordBytes + kRecordBytes - 1;
 inline constexpr std::int32_t kZeroTailBytes = 4096;
 
+// Levels are rescaled so that the file's largest becomes this (not 65536).
+inline constexpr std::int32_t kFullScaleLevel = 65535;
+// A frequency field counts tenths of a hertz: 4400 is 440.0 Hz.
+inline constexpr double kFrequencyFieldsPerHertz = 10.0;
+
 inline std::int32_t LoadInt32(const std::uint8_t* bytes) {
     return static_cast<std::int32_t>(std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
                                      std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24);
@@ -81,13 +86,6 @@ inline void SetPartialFrequency(std::uint8_t* image, int frame, int partial, std
 // and the file length are stored as the pool answers, so block is left untouched when
 // the open fails. Not a regular file, locked by another process, or larger than
 // kMaxFileBytes: refused without reading.
-std::string LoadAnalysisFile(const std::string& path, std::int32_t tailBytes, std::uint8_t*& block,
-                             std::int32_t& length);
-
-// Writes the bytes to a temporary file beside outputPath and renames it over outputPath
-// once all of it is written, so a failure never leaves a partial or damaged output.
-// contents names the text in the error of a failed write or close.
-std::string WriteTextFile(const char* bytes, std::int32_t count, const std::string& outputPath,
-                          std::string_view contents = "the program text");
+Outcome LoadAnalysisFile(const std::string& path, std::int32_t tailBytes, std::uint8_t*& block, std::int32_t& length);
 
 }  // namespace varnolt

@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "analysisfile.h"
-#include "messages.h"
+#include "files.h"
 #include "mmlwriter.h"
 #include "quantise.h"
 #include "scales.h"
@@ -47,39 +47,39 @@ int FramesPerSecondOf(const ConversionInputs& inputs) {
     return framesPerSecond;
 }
 
-// Steps from loading to writing; the text to show, empty on success.
-std::string ConvertAnalysisFile(const std::string& path, const ConversionOptions& options,
-                                const ProgramWrittenFunction& programWritten) {
-    int frameCount = 0;
-    std::string message = PrepareNotes(path, options, frameCount);
-    if (!message.empty()) return message;
-    const int textLength = WriteMmlProgram(frameCount, options.channelCount, options.framesPerSecond);
-    message = WriteTextFile(TextBuffer.data(), textLength, OutputPathFor(path));
-    if (message.empty() && programWritten) {
-        programWritten(std::string_view(TextBuffer.data(), static_cast<std::size_t>(textLength)));
-    }
-    return message;
-}
-
 }  // namespace
 
-std::string PrepareNotes(const std::string& path, const ConversionOptions& options, int& frameCount) {
+Outcome ConvertAnalysisFile(std::string_view pathText, const ConversionOptions& options,
+                            const ProgramWrittenFunction& programWritten) {
+    const std::string path = TrimPathText(pathText);
+    if (!NamesADatFile(path)) return {OutcomeKind::NotADatFile};
+    const ScopedPoolRelease releasePool;
+    int frameCount = 0;
+    if (const Outcome prepared = PrepareNotes(path, options, frameCount); !prepared.Succeeded()) return prepared;
+    const int textLength = WriteMmlProgram(frameCount, options.channelCount, options.framesPerSecond);
+    const std::string_view program(TextBuffer.data(), static_cast<std::size_t>(textLength));
+    const Outcome written = WriteFileAtomically(program, OutputPathFor(path), "the program text");
+    if (written.Succeeded() && programWritten) programWritten(program);
+    return written;
+}
+
+Outcome PrepareNotes(const std::string& path, const ConversionOptions& options, int& frameCount) {
     frameCount = 0;
     std::uint8_t* image = nullptr;
     std::int32_t fileLength = 0;
-    std::string message = LoadAnalysisFile(path, kZeroTailBytes, image, fileLength);
-    if (!message.empty()) return message;
+    if (const Outcome loaded = LoadAnalysisFile(path, kZeroTailBytes, image, fileLength); !loaded.Succeeded()) {
+        return loaded;
+    }
 
     // Bytes after the last whole record are ignored.
     const int recordCount = fileLength / kRecordBytes;
-    if (recordCount == 0) return std::string(messages::kNoData);
-    if (recordCount > kMaxRecords) return std::string(messages::kTooMuchData);
+    if (recordCount == 0) return {OutcomeKind::NoData};
+    if (recordCount > kMaxRecords) return {OutcomeKind::TooMuchData};
 
     const std::int32_t frameRateCode =
         LoadInt32(image + static_cast<std::ptrdiff_t>(recordCount - 1) * kRecordBytes + kFrameRateCodeOffset);
     if (frameRateCode != 0 && frameRateCode != options.framesPerSecond) {
-        return std::string(messages::kFrameRateMismatchPrefix) + std::to_string(frameRateCode) +
-               std::string(messages::kFrameRateMismatchSuffix);
+        return {OutcomeKind::FrameRateMismatch, frameRateCode};
     }
 
     const NormalisedLevels levels = NormaliseLevels(image, recordCount);
@@ -90,7 +90,7 @@ std::string PrepareNotes(const std::string& path, const ConversionOptions& optio
     BuildLevelAndFrequencyTables(image, levels.frameCount, levels.levelDivisor);
     QuantiseNotesAndVolumes(levels.frameCount, options.volumePercent);
     frameCount = levels.frameCount;
-    return {};
+    return {OutcomeKind::Done};
 }
 
 std::optional<std::int32_t> ReadVolumeText(std::string_view text) {
@@ -124,29 +124,22 @@ std::string OutputPathFor(const std::string& path, std::string_view extension) {
     return std::string(kept) + std::string(extension);
 }
 
+std::optional<std::int32_t> VolumePercentOf(std::string_view volumeText) {
+    const std::optional<std::int32_t> volume = ReadVolumeText(volumeText);
+    if (!volume || *volume < kLowestVolume || *volume > kHighestVolume) return std::nullopt;
+    return volume;
+}
+
 void RunConversion(const ConversionInputs& inputs, const ShowMessageFunction& showMessage,
                    const ProgramWrittenFunction& programWritten) {
-    ConversionOptions options;
-    options.channelCount = ChannelCountOf(inputs);
-
-    const std::optional<std::int32_t> volume = ReadVolumeText(inputs.volumeText);
-    if (!volume || *volume < kLowestVolume || *volume > kHighestVolume) {
-        showMessage(std::string(messages::kVolumeOutOfRange), MessageKind::Warning);
-        return;
+    // The volume field is checked before the path field, as the dialog always has.
+    const std::optional<std::int32_t> volume = VolumePercentOf(inputs.volumeText);
+    Outcome outcome{OutcomeKind::VolumeOutOfRange};
+    if (volume) {
+        const ConversionOptions options{*volume, FramesPerSecondOf(inputs), ChannelCountOf(inputs)};
+        outcome = ConvertAnalysisFile(inputs.pathText, options, programWritten);
     }
-    options.volumePercent = *volume;
-
-    const std::string path = TrimPathText(inputs.pathText);
-    if (!NamesADatFile(path)) {
-        showMessage(std::string(messages::kNotADatFile), MessageKind::Warning);
-        return;
-    }
-    options.framesPerSecond = FramesPerSecondOf(inputs);
-
-    std::string message = ConvertAnalysisFile(path, options, programWritten);
-    PoolAlloc(0);
-    if (message.empty()) message = messages::kFinished;
-    showMessage(message, MessageKind::Plain);
+    showMessage(OutcomeText(outcome), IsInputWarning(outcome) ? MessageKind::Warning : MessageKind::Plain);
 }
 
 }  // namespace varnolt

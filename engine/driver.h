@@ -1,5 +1,5 @@
-// The Convert command: from the dialog's raw inputs to the written program and the one
-// message that reports the outcome.
+// The conversion of one analysis file into its program, from the dialog's raw inputs
+// (RunConversion) or from options already read (ConvertAnalysisFile).
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "outcome.h"
 
 namespace varnolt {
 
@@ -50,11 +52,21 @@ using ProgramWrittenFunction = std::function<void(std::string_view program)>;
 void RunConversion(const ConversionInputs& inputs, const ShowMessageFunction& showMessage,
                    const ProgramWrittenFunction& programWritten = nullptr);
 
+// The path text trimmed and checked as the dialog does, the analysis file loaded and every
+// stage run, the program written beside it and handed to programWritten, if given. The
+// block pool is empty again on every way out.
+Outcome ConvertAnalysisFile(std::string_view pathText, const ConversionOptions& options,
+                            const ProgramWrittenFunction& programWritten = nullptr);
+
 // Loads the analysis file, checks it and runs every stage before the writer: on success
 // NoteVolumeTable holds what the program plays and LevelTable and FrequencyTable the
-// partials it comes from, for frameCount frames. Returns the text to show, empty on
-// success; the loaded image stays in the block pool until the caller's PoolAlloc(0).
-std::string PrepareNotes(const std::string& path, const ConversionOptions& options, int& frameCount);
+// partials it comes from, for frameCount frames. The loaded image stays in the block
+// pool until the caller releases it (ScopedPoolRelease).
+Outcome PrepareNotes(const std::string& path, const ConversionOptions& options, int& frameCount);
+
+// The volume field read as ReadVolumeText reads it; nullopt when that is not a percentage
+// from kLowestVolume to kHighestVolume.
+std::optional<std::int32_t> VolumePercentOf(std::string_view volumeText);
 
 // The volume field read as the C library's atoi would, but with no overflow: leading
 // white space, one sign, digits up to the first non-digit, no digit giving 0. nullopt

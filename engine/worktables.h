@@ -56,6 +56,14 @@ inline constexpr auto& NoteVolumeTable = workTableStore.noteVolume;
 // last taken first, and returns null.
 void* PoolAlloc(std::int32_t byteCount);
 
+// Gives every block back when it goes out of scope, an exception's way out included.
+struct ScopedPoolRelease {
+    ScopedPoolRelease() = default;
+    ScopedPoolRelease(const ScopedPoolRelease&) = delete;
+    ScopedPoolRelease& operator=(const ScopedPoolRelease&) = delete;
+    ~ScopedPoolRelease() { PoolAlloc(0); }
+};
+
 // Slots in use since the last release (for tests).
 int PoolBlockCount();
 

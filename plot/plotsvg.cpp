@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "analysisfile.h"
 #include "driver.h"
+#include "files.h"
 #include "mmlwriter.h"
 #include "quantise.h"
 #include "worktables.h"
@@ -486,17 +486,13 @@ std::string BuildPlotSvg(const PlotCaption& caption) {
     return out;
 }
 
-std::string PlotAnalysisFile(const std::string& path, const ConversionOptions& options, const std::string& output) {
-    // The loaded image goes back to the pool on every way out, an exception included.
-    struct ReleasePool {
-        ~ReleasePool() { PoolAlloc(0); }
-    } releasePool;
+Outcome PlotAnalysisFile(const std::string& path, const ConversionOptions& options, const std::string& output) {
+    const ScopedPoolRelease releasePool;
     int frameCount = 0;
-    const std::string message = PrepareNotes(path, options, frameCount);
-    if (!message.empty()) return message;
+    if (const Outcome prepared = PrepareNotes(path, options, frameCount); !prepared.Succeeded()) return prepared;
     const std::string svg = BuildPlotSvg({std::filesystem::path(path).filename().string(), frameCount,
                                           options.framesPerSecond, options.channelCount});
-    return WriteTextFile(svg.data(), static_cast<std::int32_t>(svg.size()), output, "the picture");
+    return WriteFileAtomically(svg, output, "the picture");
 }
 
 }  // namespace varnolt::plot

@@ -26,9 +26,8 @@ std::string BuildPlotSvg(const PlotCaption& caption);
 // that does not start a valid UTF-8 sequence of a character XML allows replaced by U+FFFD.
 std::string XmlText(std::string_view bytes);
 
-// The stages run as in a conversion, and the picture written to output where the
-// converter writes its program. The text to show, empty on success; the pool is emptied
-// on every way out.
-std::string PlotAnalysisFile(const std::string& path, const ConversionOptions& options, const std::string& output);
+// The stages run as in a conversion, and the picture written to output as the converter
+// writes its program. The pool is empty again on every way out.
+Outcome PlotAnalysisFile(const std::string& path, const ConversionOptions& options, const std::string& output);
 
 }  // namespace varnolt::plot

@@ -20,7 +20,7 @@ TEST(LoadAnalysisFile, ReadsTheWholeFileFollowedByZeros) {
     TextBuffer.fill('#');  // dirty the heap's neighbourhood a little
     std::uint8_t* block = nullptr;
     std::int32_t length = -1;
-    EXPECT_EQ(LoadAnalysisFile(folder / "x.dat", kZeroTailBytes, block, length), "");
+    EXPECT_EQ(LoadAnalysisFile(folder / "x.dat", kZeroTailBytes, block, length), Outcome{OutcomeKind::Done});
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(length, 100);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(block), 100), bytes);
@@ -35,7 +35,7 @@ TEST(LoadAnalysisFile, NoMemoryStoresTheLengthAndANullBlock) {
     std::uint8_t* block = reinterpret_cast<std::uint8_t*>(&block);
     std::int32_t length = -1;
     // A request no allocator can meet: 64 + (-65) bytes.
-    EXPECT_EQ(LoadAnalysisFile(folder / "x.dat", -65, block, length), messages::kOutOfMemory);
+    EXPECT_EQ(LoadAnalysisFile(folder / "x.dat", -65, block, length), Outcome{OutcomeKind::OutOfMemory});
     EXPECT_EQ(block, nullptr);
     EXPECT_EQ(length, 64);
     EXPECT_EQ(PoolBlockCount(), 1);  // the failed request still holds its slot
@@ -46,8 +46,8 @@ TEST(LoadAnalysisFile, AFailedOpenStoresNothing) {
     ScratchFolder folder;
     std::uint8_t* block = reinterpret_cast<std::uint8_t*>(&block);
     std::int32_t length = -1;
-    EXPECT_EQ(LoadAnalysisFile(folder / "none.dat", kZeroTailBytes, block, length), messages::kFileNotFound);
-    EXPECT_EQ(LoadAnalysisFile(std::string("x.dat\0y", 7), kZeroTailBytes, block, length), messages::kCannotOpen);
+    EXPECT_EQ(LoadAnalysisFile(folder / "none.dat", kZeroTailBytes, block, length), Outcome{OutcomeKind::FileNotFound});
+    EXPECT_EQ(LoadAnalysisFile(std::string("x.dat\0y", 7), kZeroTailBytes, block, length), Outcome{OutcomeKind::CannotOpen});
     EXPECT_EQ(block, reinterpret_cast<std::uint8_t*>(&block));
     EXPECT_EQ(length, -1);
     EXPECT_EQ(PoolBlockCount(), 0);

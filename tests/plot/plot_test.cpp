@@ -176,13 +176,14 @@ TEST(VarnoltPlot, EveryWayOutGivesThePoolBack) {
     WriteFile(folder / "tiny.dat", TinyFile());
     WriteFile(folder / "fast.dat", TinyFile(25));
     const varnolt::ConversionOptions options;
-    EXPECT_EQ(varnolt::plot::PlotAnalysisFile(folder / "tiny.dat", options, folder / "tiny.svg"), "");
+    EXPECT_EQ(varnolt::plot::PlotAnalysisFile(folder / "tiny.dat", options, folder / "tiny.svg").kind,
+              varnolt::OutcomeKind::Done);
     EXPECT_EQ(varnolt::PoolBlockCount(), 0);
-    EXPECT_EQ(varnolt::plot::PlotAnalysisFile(folder / "fast.dat", options, folder / "fast.svg"),
+    EXPECT_EQ(varnolt::OutcomeText(varnolt::plot::PlotAnalysisFile(folder / "fast.dat", options, folder / "fast.svg")),
               "発音単位が違います （1/25秒）");
     EXPECT_EQ(varnolt::PoolBlockCount(), 0);
-    EXPECT_EQ(varnolt::plot::PlotAnalysisFile(folder / "tiny.dat", options, folder / "no-such-folder/tiny.svg"),
-              varnolt::messages::kCannotCreate);
+    EXPECT_EQ(varnolt::plot::PlotAnalysisFile(folder / "tiny.dat", options, folder / "no-such-folder/tiny.svg").kind,
+              varnolt::OutcomeKind::CannotCreate);
     EXPECT_EQ(varnolt::PoolBlockCount(), 0);
 }
 

@@ -1,0 +1,63 @@
+// The file operations every command shares: a regular file read a piece at a time, and
+// an output written whole or not at all. A failure of the operating system after a
+// successful open leaves as std::system_error, the operation and the system's reason.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "outcome.h"
+
+namespace varnolt {
+
+// Closes on every way out; Close() reports a failing close, the destructor cannot.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor();
+    int get() const { return fd_; }
+    // Throws std::system_error naming operation when the close fails.
+    void Close(const std::string& operation);
+
+private:
+    int fd_;
+};
+
+// Throws std::system_error for errno, naming the operation that failed.
+[[noreturn]] void ThrowOsError(const std::string& operation);
+
+// The folder part of a path, with its final slash; empty for the current folder.
+std::string FolderOf(const std::string& path);
+
+enum class FileReadProblem : std::uint8_t {
+    None,
+    CannotOpen,  // errno says why
+    NotRegular,  // a folder, FIFO or device: never waited on, never read
+    TooLarge,    // larger than the caller's limit: refused from its size, not read
+    CannotRead,  // errno says why
+    Shrank,      // fewer bytes came than the file held when it was opened
+};
+
+struct FileReadResult {
+    FileReadProblem problem = FileReadProblem::None;
+    int error = 0;  // errno for CannotOpen and CannotRead
+};
+
+// Hands the bytes of a regular file to consume, a piece at a time from one small buffer
+// (in a fresh process, fresh memory for a whole file costs more at first touch than most
+// work done on it). Opening never waits for a FIFO's writer.
+FileReadResult ReadRegularFile(const std::string& path, std::size_t largestBytes,
+                               const std::function<void(std::string_view piece)>& consume);
+
+// Writes the bytes to a temporary file beside outputPath and renames it over outputPath
+// once all of it is written, so a failure never leaves a partial or damaged output.
+// CannotCreate when the output cannot be made or put in place; contents names what is
+// written in the error of a failed write or close.
+Outcome WriteFileAtomically(std::string_view bytes, const std::string& outputPath, std::string_view contents);
+
+}  // namespace varnolt
