@@ -10,8 +10,6 @@ namespace varnolt::audio {
 
 namespace {
 
-constexpr double kFrequencyFieldPerHertz = 10.0;
-
 std::int32_t ToField(double value) {
     constexpr double highest = std::numeric_limits<std::int32_t>::max();
     return static_cast<std::int32_t>(std::lround(std::clamp(value, 0.0, highest)));
@@ -28,7 +26,7 @@ std::string EncodePartialFrames(const PartialFrames& frames, int framesPerSecond
             const Partial& partial = frames[f][p];
             SetPartialLevel(image, static_cast<int>(f), static_cast<int>(p), ToField(partial.amplitude * kLevelPerAmplitude));
             SetPartialFrequency(image, static_cast<int>(f), static_cast<int>(p),
-                                ToField(partial.frequency * kFrequencyFieldPerHertz));
+                                ToField(partial.frequency * kFrequencyFieldsPerHertz));
         }
     }
     StoreInt32(image + frames.size() * kRecordBytes + kFrameRateCodeOffset, framesPerSecond);
@@ -44,7 +42,7 @@ DecodedFrames DecodePartialFrames(std::string_view bytes) {
     for (std::size_t f = 0; f + 1 < records; ++f) {
         for (int p = 0; p < kPartialsPerFrame; ++p) {
             decoded.frames[f].push_back(
-                {PartialFrequency(image, static_cast<int>(f), p) / kFrequencyFieldPerHertz,
+                {PartialFrequency(image, static_cast<int>(f), p) / kFrequencyFieldsPerHertz,
                  PartialLevel(image, static_cast<int>(f), p) / kLevelPerAmplitude});
         }
     }

@@ -102,18 +102,18 @@ void TrackChannelsStage(benchmark::State& state, const Input& input) {
 
 void BuildLevelAndFrequencyTablesStage(benchmark::State& state, const Input& input) {
     Prepared prepared(input);
-    for (auto _ : state) BuildLevelAndFrequencyTables(prepared.tracked.data(), prepared.frameCount, 65535);
+    for (auto _ : state) BuildLevelAndFrequencyTables(prepared.tracked.data(), prepared.frameCount, kFullScaleLevel);
 }
 
 void QuantiseNotesAndVolumesStage(benchmark::State& state, const Input& input) {
     Prepared prepared(input);
-    BuildLevelAndFrequencyTables(prepared.tracked.data(), prepared.frameCount, 65535);
+    BuildLevelAndFrequencyTables(prepared.tracked.data(), prepared.frameCount, kFullScaleLevel);
     for (auto _ : state) QuantiseNotesAndVolumes(prepared.frameCount, 100);
 }
 
 void WriteMmlProgramStage(benchmark::State& state, const Input& input) {
     Prepared prepared(input);
-    BuildLevelAndFrequencyTables(prepared.tracked.data(), prepared.frameCount, 65535);
+    BuildLevelAndFrequencyTables(prepared.tracked.data(), prepared.frameCount, kFullScaleLevel);
     QuantiseNotesAndVolumes(prepared.frameCount, 100);
     for (auto _ : state) benchmark::DoNotOptimize(WriteMmlProgram(prepared.frameCount, prepared.channelCount, 30));
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "analysisfile.h"
 #include "worktables.h"
 
 namespace varnolt {
@@ -12,9 +13,7 @@ namespace varnolt {
 namespace {
 
 constexpr std::int64_t kHighestField = std::numeric_limits<std::int32_t>::max();
-constexpr double kFieldsPerHertz = 10.0;
-
-double HertzOf(std::int64_t field) { return static_cast<double>(field) / kFieldsPerHertz; }
+double HertzOf(std::int64_t field) { return static_cast<double>(field) / kFrequencyFieldsPerHertz; }
 
 }  // namespace
 
@@ -23,7 +22,7 @@ double FirstHertzReaching(std::int32_t (*value)(double hertz), std::int32_t targ
     // Bisection between a field known to stay below the target and one known to reach it.
     std::int64_t below = std::int64_t{previousFirstField} - 1;  // 0 stands for "none"
     std::int64_t reaching = kHighestField;
-    const double guess = std::ceil(guessHertz * kFieldsPerHertz);
+    const double guess = std::ceil(guessHertz * kFrequencyFieldsPerHertz);
     std::int64_t probe = std::isfinite(guess)
                              ? static_cast<std::int64_t>(std::clamp(guess, 1.0, static_cast<double>(kHighestField)))
                              : reaching;
@@ -54,7 +53,7 @@ FrequencySteps::FrequencySteps(std::int32_t (*value)(double hertz), double (*fir
     for (std::int32_t v = lowestValue_ + 1; v <= highestValue; ++v) {
         const double first = FirstHertzReaching(value, v, firstField, firstHertzGuess(v));
         firstHertz_.push_back(first);
-        firstField = static_cast<std::int32_t>(std::lround(first * kFieldsPerHertz));
+        firstField = static_cast<std::int32_t>(std::lround(first * kFrequencyFieldsPerHertz));
     }
     firstHertz_.push_back(std::numeric_limits<double>::infinity());
 

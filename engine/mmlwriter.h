@@ -21,6 +21,7 @@ inline constexpr std::array<std::string_view, 12> kNoteNames = {"C", "C+", "D", 
 
 // Writes the program for NoteVolumeTable into TextBuffer from its first byte and
 // returns its length in bytes (115 for no frame, at most 806,240).
+// Reads: NoteVolumeTable. Writes: TextBuffer.
 int WriteMmlProgram(int frameCount, int channelCount, int framesPerSecond);
 
 // The decimal text of value (at most its first 10 characters) at position, which advances

@@ -13,8 +13,6 @@ namespace varnolt {
 
 namespace {
 
-constexpr double kLevelFullScale = 65535.0;
-constexpr double kFrequencyUnit = 10.0;
 constexpr double kSemitoneRatio = 1.0594630943592953;  // nearest double to 2^(1/12)
 constexpr double kNoteOffset = 48.376316;  // 12 log2(440) - 57, cut to six decimals: note 0 at 16.3516 Hz
 constexpr double kLowNoteLimit = 12.0;     // below C of octave 1 (32.70 Hz) nothing sounds
@@ -44,13 +42,13 @@ void BuildLevelAndFrequencyTables(const std::uint8_t* image, int frameCount, std
     PrefaultForWriting(FrequencyTable.data(), frameCount * rowBytes);
     // With the divisor at full scale (as the normaliser always leaves it) the level comes
     // out as it went in: level x 65535 is exact in a double, and so is its quotient.
-    const bool levelsStay = levelDivisor == kLevelFullScale;
+    const bool levelsStay = levelDivisor == kFullScaleLevel;
     for (int f = 0; f < frameCount; ++f) {
         for (int p = 0; p < kPartialsPerFrame; ++p) {
             const std::size_t index = static_cast<std::size_t>(f) * kTablePartials + p;
             const auto level = static_cast<double>(PartialLevel(image, f, p));
-            LevelTable[index] = levelsStay ? level : level * kLevelFullScale / static_cast<double>(levelDivisor);
-            FrequencyTable[index] = static_cast<double>(PartialFrequency(image, f, p)) / kFrequencyUnit;
+            LevelTable[index] = levelsStay ? level : level * kFullScaleLevel / static_cast<double>(levelDivisor);
+            FrequencyTable[index] = static_cast<double>(PartialFrequency(image, f, p)) / kFrequencyFieldsPerHertz;
         }
     }
     if (levelRowsInUse > frameCount) {

@@ -13,8 +13,6 @@ namespace varnolt {
 
 namespace {
 
-constexpr std::int64_t kLevelFullScale = 65535;
-constexpr double kFrequencyUnit = 10.0;      // tenths of a hertz per hertz
 constexpr double kPitchStepRatio = 1.0194406437021448;  // nearest double to 2^(1/36)
 constexpr double kPitchOffset = 109.12894968688775;     // 36 log2(440) - 207: pitch 0 at 8.1758 Hz
 constexpr double kLogLevelScale = 1000.0;
@@ -41,13 +39,13 @@ NormalisedLevels NormaliseLevels(std::uint8_t* image, int recordCount) {
     for (int f = 0; f < frameCount; ++f) {
         for (int p = 0; p < kPartialsPerFrame; ++p) {
             // Negative levels become silence, so every later index stays inside LogLevelTable.
-            const std::int64_t scaled = std::int64_t{std::max(PartialLevel(image, f, p), 0)} * kLevelFullScale;
+            const std::int64_t scaled = std::int64_t{std::max(PartialLevel(image, f, p), 0)} * kFullScaleLevel;
             auto quotient = static_cast<std::int64_t>(static_cast<double>(scaled) * reciprocal);
             quotient += static_cast<std::int64_t>((quotient + 1) * divisor <= scaled);
             SetPartialLevel(image, f, p, static_cast<std::int32_t>(quotient));
         }
     }
-    return {frameCount, 65535};
+    return {frameCount, kFullScaleLevel};
 }
 
 namespace {
@@ -64,7 +62,7 @@ double FirstHertzOfPitch(std::int32_t pitch) { return std::pow(kPitchStepRatio, 
 std::int32_t PitchOfFrequencyField(std::int32_t frequencyField) {
     // 0 Hz has no logarithm; it is read as 0.1 Hz here only.
     const std::int32_t field = frequencyField == 0 ? 1 : frequencyField;
-    return PitchOfHertz(static_cast<double>(field) / kFrequencyUnit);
+    return PitchOfHertz(static_cast<double>(field) / kFrequencyFieldsPerHertz);
 }
 
 namespace {
@@ -88,7 +86,7 @@ void BuildPitchTable(const std::uint8_t* image, int frameCount, int channelCount
     }
     static const FrequencySteps pitchSteps(PitchOfHertz, FirstHertzOfPitch);
     WritePitches(image, frameCount, channelCount, [](std::int32_t field) {
-        return field > 0 ? pitchSteps(static_cast<double>(field) / kFrequencyUnit) : PitchOfFrequencyField(field);
+        return field > 0 ? pitchSteps(static_cast<double>(field) / kFrequencyFieldsPerHertz) : PitchOfFrequencyField(field);
     });
 }
 

@@ -10,6 +10,7 @@ namespace varnolt {
 
 // Entries 0 .. m!-1 of PermutationTable: the orderings of 0 .. m-1 in lexicographic
 // order, packed 3 bits a position (position 0 lowest); positions m .. 7 hold m .. 7.
+// Reads: nothing. Writes: PermutationTable.
 void BuildPermutationTable(int channelCount);
 
 // P[i] = the partial that moves to position i.
@@ -30,6 +31,8 @@ OrderingChoice FindCheapestOrdering(const std::uint8_t* image, int frame, int ch
 OrderingChoice FindCheapestOrderingPlain(const std::uint8_t* image, int frame, int channelCount);
 
 // Frames 1 .. frameCount-1 in turn, reordered in the image and in PitchTable.
+// Reads: the image's levels, PitchTable, LogLevelTable, PermutationTable.
+// Writes: the image's partial order, PitchTable.
 void TrackChannels(std::uint8_t* image, int frameCount, int channelCount);
 
 // The same with the plain search, for tests and benchmarks.

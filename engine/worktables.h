@@ -8,8 +8,15 @@
 
 namespace varnolt {
 
+// The capacities are the converter's fixed layout, kept as they have always been; what
+// bounds their use is the record limit of the analysis file (kMaxRecords): at most 17999
+// of the 60000 rows are used, at most 18000 of the 96000 NoteVolumeTable frames are read
+// (the writer reads whole groups of six), and the largest program (806,240 bytes) fills
+// less than a twentieth of TextBuffer's 16 MiB. No stage compares an index with a
+// capacity; the record limit keeps every access inside.
 inline constexpr int kTableFrames = 60000;        // rows of the per-partial tables
 inline constexpr int kNoteVolumeFrames = 96000;   // rows of NoteVolumeTable
+inline constexpr int kTextBufferBytes = 16 << 20;
 inline constexpr int kTablePartials = 8;
 inline constexpr int kNoteVolumeChannels = 5;
 inline constexpr int kNoteVolumeFrameBytes = kNoteVolumeChannels * 2;  // a (note, volume) pair per channel
@@ -27,7 +34,7 @@ struct alignas(kLargePageBytes) WorkTableStore {
     std::array<std::int32_t, 40320> permutation;
     std::array<std::uint8_t, kNoteVolumeFrames * kNoteVolumeFrameBytes> noteVolume;
     alignas(kLargePageBytes) std::array<std::int32_t, kTableFrames * kTablePartials> pitch;
-    alignas(kLargePageBytes) std::array<char, 16777216> text;
+    alignas(kLargePageBytes) std::array<char, kTextBufferBytes> text;
     alignas(kLargePageBytes) std::array<double, kTableFrames * kTablePartials> level;
     alignas(kLargePageBytes) std::array<double, kTableFrames * kTablePartials> frequency;
 };

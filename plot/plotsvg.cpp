@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "analysisfile.h"
 #include "driver.h"
 #include "files.h"
 #include "mmlwriter.h"
@@ -30,7 +31,6 @@ constexpr int kNotesPerOctave = 12;
 constexpr int kLowestPlayableOctave = 1;  // O1 .. O8 is what MML offers
 constexpr int kHighestPlayableOctave = 8;
 constexpr int kHighestNoteByte = 255;
-constexpr double kFullScaleLevel = 65535;
 
 // Bright, and told apart by colour-blind eyes as well.
 constexpr std::array<std::string_view, kNoteVolumeChannels> kChannelColours = {"#d55e00", "#0072b2", "#009e73",
