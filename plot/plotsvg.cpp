@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <filesystem>
 #include <vector>
 
@@ -185,46 +186,45 @@ double TimeStep(double seconds) {
     return kSteps.back();
 }
 
-void AppendText(std::string& out, double x, double y, std::string_view attributes, std::string_view text) {
-    out += "<text x=\"";
-    AppendNumber(out, x);
-    out += "\" y=\"";
-    AppendNumber(out, y);
-    out += '"';
+// One coordinate of an element: its attribute name and value, with the decimals shown.
+struct Coordinate {
+    std::string_view name;
+    double value;
+    int decimals = 1;
+};
+
+// "<name x=".." y=".." attributes" with the coordinates in order, not yet closed.
+void OpenElement(std::string& out, std::string_view name, std::initializer_list<Coordinate> coordinates,
+                 std::string_view attributes) {
+    out += '<';
+    out += name;
+    for (const Coordinate& coordinate : coordinates) {
+        out += ' ';
+        out += coordinate.name;
+        out += "=\"";
+        AppendNumber(out, coordinate.value, coordinate.decimals);
+        out += '"';
+    }
     if (!attributes.empty()) {
         out += ' ';
         out += attributes;
     }
+}
+
+void AppendText(std::string& out, double x, double y, std::string_view attributes, std::string_view text) {
+    OpenElement(out, "text", {{"x", x}, {"y", y}}, attributes);
     out += '>';
     out += text;
     out += "</text>\n";
 }
 
 void AppendRect(std::string& out, double x, double y, double width, double height, std::string_view attributes) {
-    out += "<rect x=\"";
-    AppendNumber(out, x);
-    out += "\" y=\"";
-    AppendNumber(out, y);
-    out += "\" width=\"";
-    AppendNumber(out, width, 2);
-    out += "\" height=\"";
-    AppendNumber(out, height);
-    out += "\" ";
-    out += attributes;
+    OpenElement(out, "rect", {{"x", x}, {"y", y}, {"width", width, 2}, {"height", height}}, attributes);
     out += "/>\n";
 }
 
 void AppendLine(std::string& out, double x1, double y1, double x2, double y2, std::string_view attributes) {
-    out += "<line x1=\"";
-    AppendNumber(out, x1);
-    out += "\" y1=\"";
-    AppendNumber(out, y1);
-    out += "\" x2=\"";
-    AppendNumber(out, x2);
-    out += "\" y2=\"";
-    AppendNumber(out, y2);
-    out += "\" ";
-    out += attributes;
+    OpenElement(out, "line", {{"x1", x1}, {"y1", y1}, {"x2", x2}, {"y2", y2}}, attributes);
     out += "/>\n";
 }
 
