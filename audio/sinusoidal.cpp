@@ -1,6 +1,6 @@
 #include "sinusoidal.h"
 
-#include <fftw3.h>
+#include "fftplan.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,12 +31,6 @@ std::vector<double> BlackmanHarris(int length) {
 
 }  // namespace
 
-struct SinusoidalAnalyser::Plan {
-    double* input = nullptr;
-    fftw_complex* output = nullptr;
-    fftw_plan plan = nullptr;
-};
-
 SinusoidalAnalyser::SinusoidalAnalyser(int sampleRate, const AnalysisSettings& settings)
     : sampleRate_(sampleRate), settings_(settings) {
     const int length = std::max(3, 2 * static_cast<int>(std::lround(settings.windowSeconds * sampleRate / 2)) + 1);
@@ -45,33 +39,25 @@ SinusoidalAnalyser::SinusoidalAnalyser(int sampleRate, const AnalysisSettings& s
     transformLength_ = 1;
     while (transformLength_ < kPadding * length) transformLength_ *= 2;
 
-    plan_ = new Plan;
-    plan_->input = fftw_alloc_real(static_cast<std::size_t>(transformLength_));
-    plan_->output = fftw_alloc_complex(static_cast<std::size_t>(transformLength_ / 2 + 1));
-    // Estimating costs nothing up front; measuring would cost more than it saves here.
-    plan_->plan = fftw_plan_dft_r2c_1d(transformLength_, plan_->input, plan_->output, FFTW_ESTIMATE);
-    std::fill(plan_->input, plan_->input + transformLength_, 0.0);
+    fft_ = std::make_unique<RealFft>(transformLength_);
     power_.resize(static_cast<std::size_t>(transformLength_ / 2 + 1));
 }
 
-SinusoidalAnalyser::~SinusoidalAnalyser() {
-    fftw_destroy_plan(plan_->plan);
-    fftw_free(plan_->input);
-    fftw_free(plan_->output);
-    delete plan_;
-}
+SinusoidalAnalyser::~SinusoidalAnalyser() = default;
 
 std::vector<Partial> SinusoidalAnalyser::Analyse(const double* samples) {
     const int length = WindowLength();
-    for (int n = 0; n < length; ++n) plan_->input[n] = samples[n] * window_[n];
-    fftw_execute(plan_->plan);
+    double* input = fft_->Input();
+    for (int n = 0; n < length; ++n) input[n] = samples[n] * window_[n];
+    fft_->Execute();
 
     const int bins = transformLength_ / 2 + 1;
+    const fftw_complex* output = fft_->Output();
     // Powers, not magnitudes: maxima and the floor compare the same, and only the three
     // bins around each peak need a logarithm.
     for (int k = 0; k < bins; ++k) {
-        const double re = plan_->output[k][0];
-        const double im = plan_->output[k][1];
+        const double re = output[k][0];
+        const double im = output[k][1];
         power_[k] = re * re + im * im;
     }
 

@@ -1,6 +1,7 @@
 // The sinusoidal model: the loudest steady sine waves in a short window of sound.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 namespace varnolt::audio {
@@ -22,6 +23,8 @@ struct Partial {
     double amplitude = 0.0;  // of the sine wave, 1 for a full-scale sine
 };
 
+class RealFft;
+
 // Holds the window, the transform and its plan for one sample rate; reuse it for every
 // frame of a recording.
 class SinusoidalAnalyser {
@@ -38,13 +41,12 @@ public:
     std::vector<Partial> Analyse(const double* samples);
 
 private:
-    struct Plan;
     double sampleRate_;
     AnalysisSettings settings_;
     std::vector<double> window_;
     double windowSum_ = 0.0;
     int transformLength_ = 0;
-    Plan* plan_ = nullptr;
+    std::unique_ptr<RealFft> fft_;
     std::vector<double> power_;
 };
 

@@ -1,6 +1,6 @@
 #include "spectraldistance.h"
 
-#include <fftw3.h>
+#include "fftplan.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,9 +15,9 @@ constexpr double kLevelFloor = 1e-6;  // -60 dB of the loudest bin's power
 
 // Power spectra of Hann windows every hop samples.
 std::vector<std::vector<double>> ShortSpectra(const std::vector<double>& sound, int length, int hop, int windows) {
-    double* input = fftw_alloc_real(static_cast<std::size_t>(length));
-    fftw_complex* output = fftw_alloc_complex(static_cast<std::size_t>(length / 2 + 1));
-    const fftw_plan plan = fftw_plan_dft_r2c_1d(length, input, output, FFTW_ESTIMATE);
+    RealFft fft(length);
+    double* input = fft.Input();
+    const fftw_complex* output = fft.Output();
     std::vector<double> hann(static_cast<std::size_t>(length));
     for (int n = 0; n < length; ++n) hann[n] = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * n / length);
     std::vector<std::vector<double>> spectra(static_cast<std::size_t>(windows));
@@ -26,14 +26,11 @@ std::vector<std::vector<double>> ShortSpectra(const std::vector<double>& sound, 
             const std::size_t index = static_cast<std::size_t>(w) * hop + n;
             input[n] = index < sound.size() ? sound[index] * hann[n] : 0.0;
         }
-        fftw_execute(plan);
+        fft.Execute();
         auto& power = spectra[static_cast<std::size_t>(w)];
         power.resize(static_cast<std::size_t>(length / 2 + 1));
         for (int k = 0; k <= length / 2; ++k) power[k] = output[k][0] * output[k][0] + output[k][1] * output[k][1];
     }
-    fftw_destroy_plan(plan);
-    fftw_free(input);
-    fftw_free(output);
     return spectra;
 }
 
