@@ -28,7 +28,7 @@ RealFft::RealFft(int length) : length_(length) {
         const std::lock_guard lock(fftwLock);
         input_.reset(fftw_alloc_real(static_cast<std::size_t>(length)));
         if (!input_) throw std::bad_alloc();
-        output_.reset(fftw_alloc_complex(static_cast<std::size_t>(length / 2 + 1)));
+        output_.reset(fftw_alloc_complex(static_cast<std::size_t>(length) / 2 + 1));
         if (!output_) throw std::bad_alloc();
         // Estimating costs nothing up front; measuring would cost more than it saves here, and
         // could pick another plan, with other roundings, from one run to the next.

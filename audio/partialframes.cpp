@@ -11,8 +11,8 @@ namespace varnolt::audio {
 namespace {
 
 std::int32_t ToField(double value) {
-    constexpr double highest = std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(std::lround(std::clamp(value, 0.0, highest)));
+    constexpr double kHighest = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(std::lround(std::clamp(value, 0.0, kHighest)));
 }
 
 }  // namespace

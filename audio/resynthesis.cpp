@@ -32,7 +32,7 @@ double AddGlide(std::vector<double>& out, std::int64_t first, std::int64_t end, 
                 double f0, double a0, double f1, double a1) {
     const double length = static_cast<double>(end - first);
     for (std::int64_t n = first; n < end; ++n) {
-        const double t = (n - first) / length;
+        const double t = static_cast<double>(n - first) / length;
         const double frequency = f0 + (f1 - f0) * t;
         if (n >= 0 && n < static_cast<std::int64_t>(out.size())) out[n] += (a0 + (a1 - a0) * t) * std::sin(phase);
         phase += 2 * std::numbers::pi * frequency / sampleRate;
@@ -47,7 +47,7 @@ std::vector<double> RenderPartialFrames(const PartialFrames& frames, int framesP
     const auto frameCount = static_cast<std::int64_t>(frames.size());
     std::vector<double> out(static_cast<std::size_t>(frameCount * sampleRate / framesPerSecond));
     const auto instant = [&](std::int64_t f) {
-        return static_cast<std::int64_t>(std::llround((f + 0.5) * sampleRate / framesPerSecond));
+        return static_cast<std::int64_t>(std::llround((static_cast<double>(f) + 0.5) * sampleRate / framesPerSecond));
     };
 
     std::vector<Voice> previous;
@@ -90,7 +90,7 @@ std::vector<double> RenderPartialFrames(const PartialFrames& frames, int framesP
             if (!born[b]) continue;
             Voice& to = next[b];
             // Started so that it reaches phase 0 at its frame's instant.
-            const double start = -2 * std::numbers::pi * to.frequency * (nextInstant - previousInstant) / sampleRate;
+            const double start = -2 * std::numbers::pi * to.frequency * static_cast<double>(nextInstant - previousInstant) / sampleRate;
             AddGlide(out, previousInstant, nextInstant, sampleRate, start, to.frequency, 0.0, to.frequency, to.amplitude);
             to.phase = 0.0;
         }

@@ -40,7 +40,7 @@ SinusoidalAnalyser::SinusoidalAnalyser(int sampleRate, const AnalysisSettings& s
     while (transformLength_ < kPadding * length) transformLength_ *= 2;
 
     fft_ = std::make_unique<RealFft>(transformLength_);
-    power_.resize(static_cast<std::size_t>(transformLength_ / 2 + 1));
+    power_.resize(static_cast<std::size_t>(transformLength_) / 2 + 1);
 }
 
 SinusoidalAnalyser::~SinusoidalAnalyser() = default;

@@ -28,7 +28,7 @@ std::vector<std::vector<double>> ShortSpectra(const std::vector<double>& sound, 
         }
         fft.Execute();
         auto& power = spectra[static_cast<std::size_t>(w)];
-        power.resize(static_cast<std::size_t>(length / 2 + 1));
+        power.resize(static_cast<std::size_t>(length) / 2 + 1);
         for (int k = 0; k <= length / 2; ++k) power[k] = output[k][0] * output[k][0] + output[k][1] * output[k][1];
     }
     return spectra;

@@ -53,7 +53,7 @@ struct Prepared {
         frameCount = NormaliseLevels(normalised.data(), recordCount).frameCount;
         BuildPitchTable(normalised.data(), frameCount, channelCount);
         BuildLogLevelTable();
-        pitches.assign(PitchTable.begin(), PitchTable.begin() + frameCount * kTablePartials);
+        pitches.assign(PitchTable.begin(), PitchTable.begin() + static_cast<std::ptrdiff_t>(frameCount) * kTablePartials);
         tracked = normalised;
         BuildPermutationTable(channelCount);
         TrackChannels(tracked.data(), frameCount, channelCount);

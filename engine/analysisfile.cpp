@@ -40,11 +40,11 @@ Outcome LoadAnalysisFile(const std::string& path, std::int32_t tailBytes, std::u
     }
     FileDescriptor file(fd);
 
-    if (::fstat(file.get(), &status) != 0) ThrowOsError("cannot query the size of the analysis file");
+    if (::fstat(file.Get(), &status) != 0) ThrowOsError("cannot query the size of the analysis file");
     if (!S_ISREG(status.st_mode)) return {OutcomeKind::CannotOpen};
     // Stands in for opening without sharing: a file another process holds locked is
     // refused, and nobody who asks gets it while we read.
-    if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    if (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         return {OutcomeKind::CannotOpen};
     }
     // Decided from the size alone, so a huge (or sparse) file is never read.
@@ -58,7 +58,7 @@ Outcome LoadAnalysisFile(const std::string& path, std::int32_t tailBytes, std::u
 
     std::int32_t bytesRead = 0;
     while (bytesRead < fileLength) {
-        const ssize_t n = ::read(file.get(), block + bytesRead, static_cast<std::size_t>(fileLength - bytesRead));
+        const ssize_t n = ::read(file.Get(), block + bytesRead, static_cast<std::size_t>(fileLength - bytesRead));
         if (n < 0) {
             if (errno == EINTR) continue;
             ThrowOsError("cannot read the analysis file");

@@ -46,14 +46,14 @@ FileReadResult ReadRegularFile(const std::string& path, std::size_t largestBytes
     if (fd < 0) return {FileReadProblem::CannotOpen, errno};
     FileDescriptor file(fd);
     struct stat status {};
-    if (::fstat(file.get(), &status) != 0) return {FileReadProblem::CannotRead, errno};
+    if (::fstat(file.Get(), &status) != 0) return {FileReadProblem::CannotRead, errno};
     if (!S_ISREG(status.st_mode)) return {FileReadProblem::NotRegular};
     if (static_cast<std::size_t>(status.st_size) > largestBytes) return {FileReadProblem::TooLarge};
 
     char buffer[16384];
     auto remaining = static_cast<std::size_t>(status.st_size);  // what it held when opened
     while (remaining > 0) {
-        const ssize_t count = ::read(file.get(), buffer, std::min(sizeof buffer, remaining));
+        const ssize_t count = ::read(file.Get(), buffer, std::min(sizeof buffer, remaining));
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) return {FileReadProblem::CannotRead, errno};
         if (count == 0) return {FileReadProblem::Shrank};
@@ -98,10 +98,10 @@ Outcome WriteFileAtomically(std::string_view bytes, const std::string& outputPat
         }
     } temporary{temporaryPath};
 
-    ::fchmod(file.get(), mode);
+    ::fchmod(file.Get(), mode);
     std::size_t written = 0;
     while (written < bytes.size()) {
-        const ssize_t n = ::write(file.get(), bytes.data() + written, bytes.size() - written);
+        const ssize_t n = ::write(file.Get(), bytes.data() + written, bytes.size() - written);
         if (n < 0) {
             if (errno == EINTR) continue;
             ThrowOsError("cannot write " + std::string(contents));

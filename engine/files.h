@@ -20,7 +20,7 @@ public:
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     ~FileDescriptor();
-    int get() const { return fd_; }
+    int Get() const { return fd_; }
     // Throws std::system_error naming operation when the close fails.
     void Close(const std::string& operation);
 

@@ -60,7 +60,7 @@ FrequencySteps::FrequencySteps(std::int32_t (*value)(double hertz), double (*fir
     std::int32_t v = lowestValue_;
     for (std::uint64_t bucket = firstBucket_; bucket <= lastBucket; ++bucket) {
         const double lowerEdge = std::bit_cast<double>(bucket << kBucketShift);
-        while (firstHertz_[static_cast<std::size_t>(v - lowestValue_ + 1)] <= lowerEdge) ++v;
+        while (firstHertz_[static_cast<std::size_t>(v - lowestValue_) + 1] <= lowerEdge) ++v;
         bucketValue_.push_back(v);
     }
 }

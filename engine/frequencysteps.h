@@ -31,7 +31,7 @@ public:
     // value(hertz) for hertz = field / 10.0 with field 1 .. 2^31 - 1, and only for those.
     std::int32_t operator()(double hertz) const {
         std::int32_t v = bucketValue_[BucketOf(hertz) - firstBucket_];
-        while (hertz >= firstHertz_[static_cast<std::size_t>(v - lowestValue_ + 1)]) ++v;
+        while (hertz >= firstHertz_[static_cast<std::size_t>(v - lowestValue_) + 1]) ++v;
         return v;
     }
 

@@ -126,7 +126,7 @@ void QuantiseNotesAndVolumes(int frameCount, int volumePercent) {
         });
     }
     // The writer reads up to five frames past the last one: they must read as zero.
-    if (noteVolumeFramesInUse > frameCount) std::fill(out, NoteVolumeTable.data() + noteVolumeFramesInUse * kNoteVolumeFrameBytes, 0);
+    if (noteVolumeFramesInUse > frameCount) std::fill(out, NoteVolumeTable.data() + static_cast<std::ptrdiff_t>(noteVolumeFramesInUse) * kNoteVolumeFrameBytes, 0);
     noteVolumeFramesInUse = frameCount;
 }
 

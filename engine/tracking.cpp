@@ -58,12 +58,12 @@ std::int32_t OrderingCost(const std::uint8_t* image, int frame, int channelCount
 // when compiling, so each set becomes a few straight-line minimums.
 template <int M, unsigned Placed>
 inline void FillCheapestRest(const std::int32_t (&terms)[M][M], std::array<std::int32_t, 1u << M>& cheapestRest) {
-    constexpr int position = std::popcount(Placed);
+    constexpr int kPosition = std::popcount(Placed);
     std::int32_t cheapest = 2147483647;
 #pragma GCC unroll 8
     for (int q = 0; q < M; ++q) {
         if ((Placed & (1u << q)) == 0) {
-            cheapest = std::min(cheapest, terms[position][q] + cheapestRest[Placed | (1u << q)]);
+            cheapest = std::min(cheapest, terms[kPosition][q] + cheapestRest[Placed | (1u << q)]);
         }
     }
     cheapestRest[Placed] = cheapest;
@@ -88,12 +88,12 @@ OrderingChoice CheapestOrdering(const std::uint8_t* image, int frame) {
 
     // cheapestRest[placed]: the cheapest completion once the partials in placed stand at
     // positions 0 .. count(placed)-1. Supersets are larger numbers, so they come first.
-    constexpr unsigned all = (1u << M) - 1;
+    constexpr unsigned kAll = (1u << M) - 1;
     std::array<std::int32_t, 1u << M> cheapestRest;
-    cheapestRest[all] = 0;
+    cheapestRest[kAll] = 0;
     [&]<unsigned... I>(std::integer_sequence<unsigned, I...>) {
-        (FillCheapestRest<M, all - 1 - I>(terms, cheapestRest), ...);
-    }(std::make_integer_sequence<unsigned, all>{});
+        (FillCheapestRest<M, kAll - 1 - I>(terms, cheapestRest), ...);
+    }(std::make_integer_sequence<unsigned, kAll>{});
 
     OrderingChoice best{0, cheapestRest[0]};
     unsigned placed = 0;

@@ -32,11 +32,11 @@ inline constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
 struct alignas(kLargePageBytes) WorkTableStore {
     alignas(kLargePageBytes) std::array<std::int32_t, 65536> logLevel;
     std::array<std::int32_t, 40320> permutation;
-    std::array<std::uint8_t, kNoteVolumeFrames * kNoteVolumeFrameBytes> noteVolume;
-    alignas(kLargePageBytes) std::array<std::int32_t, kTableFrames * kTablePartials> pitch;
+    std::array<std::uint8_t, std::size_t{kNoteVolumeFrames} * kNoteVolumeFrameBytes> noteVolume;
+    alignas(kLargePageBytes) std::array<std::int32_t, std::size_t{kTableFrames} * kTablePartials> pitch;
     alignas(kLargePageBytes) std::array<char, kTextBufferBytes> text;
-    alignas(kLargePageBytes) std::array<double, kTableFrames * kTablePartials> level;
-    alignas(kLargePageBytes) std::array<double, kTableFrames * kTablePartials> frequency;
+    alignas(kLargePageBytes) std::array<double, std::size_t{kTableFrames} * kTablePartials> level;
+    alignas(kLargePageBytes) std::array<double, std::size_t{kTableFrames} * kTablePartials> frequency;
 };
 static_assert(offsetof(WorkTableStore, noteVolume) + sizeof(WorkTableStore::noteVolume) <= kLargePageBytes);
 extern WorkTableStore workTableStore;

@@ -102,8 +102,8 @@ int main(int argc, char** argv) {
         SortByFrequency(overtones);
         std::uint8_t* record = bytes.data() + static_cast<std::size_t>(f) * kRecordBytes;
         for (int v = 0; v < kVoices; ++v) {
-            std::uint8_t* fundamental = record + kPartialBytes * v;
-            std::uint8_t* overtone = record + kPartialBytes * (kVoices + v);
+            std::uint8_t* fundamental = record + static_cast<std::ptrdiff_t>(kPartialBytes) * v;
+            std::uint8_t* overtone = record + static_cast<std::ptrdiff_t>(kPartialBytes) * (kVoices + v);
             StoreInt32(fundamental + kLevelOffset, fundamentals[v].level);
             StoreInt32(fundamental + kFrequencyOffset, fundamentals[v].frequency);
             StoreInt32(overtone + kLevelOffset, overtones[v].level);

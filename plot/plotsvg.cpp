@@ -135,7 +135,7 @@ struct Axes {
 };
 
 const std::uint8_t* NoteVolumeAt(int frame, int channel) {
-    return &NoteVolumeTable[static_cast<std::size_t>(frame) * kNoteVolumeFrameBytes + channel * 2];
+    return &NoteVolumeTable[static_cast<std::size_t>(frame) * kNoteVolumeFrameBytes + static_cast<std::size_t>(channel) * 2];
 }
 
 // Where a partial is drawn as a dot: it could sound at the loudest volume setting, and its
