@@ -48,37 +48,48 @@ void SplitStatements(std::string_view text, std::vector<std::string_view>& state
     }
 }
 
-PlayArgumentReader::Device PlayArgumentReader::ReadDevice(Number& number) {
-    if (AtEnd() || text_[position_] != '#') return Device::kNone;
-    std::size_t position = position_ + 1;
-    SkipSpaces(text_, position);
-    number = ReadNumber(text_, position);
-    SkipSpaces(text_, position);
-    if (!number.Present() || position >= text_.size() || text_[position] != ',') return Device::kUnreadable;
-    position_ = position + 1;
-    return Device::kRead;
-}
-
-bool PlayArgumentReader::ReadArgument(PlayArgument& argument) {
-    argument = PlayArgument{};
-    SkipSpaces(text_, position_);
-    if (AtEnd() || text_[position_] == ',') return true;
-    if (text_[position_] != '"') return false;
-    const std::size_t close = text_.find('"', position_ + 1);
-    const std::size_t end = close == std::string_view::npos ? text_.size() : close;
-    argument.quoted = true;
-    argument.closed = close != std::string_view::npos;
-    argument.string = text_.substr(position_ + 1, end - position_ - 1);
-    position_ = argument.closed ? end + 1 : end;
-    SkipSpaces(text_, position_);
-    return true;
-}
-
-bool PlayArgumentReader::ReadComma() {
-    if (AtEnd() || text_[position_] != ',') return false;
-    ++position_;
-    SkipSpaces(text_, position_);
-    return true;
+std::size_t MmlReader::ReadCommand(std::string_view text, std::size_t start, bool readMarks, MmlCommand& command) {
+    if (start >= text.size()) return start;
+    const char letter = text[start];
+    command.letter = letter;
+    command.position = start;
+    const bool note = letter >= 'A' && letter <= 'G';
+    std::size_t position = start + 1;
+    switch (letter) {
+        case '>':
+        case '<':
+        case '&': command.written = text.substr(start, 1); return position;
+        case 'O':
+            if (readMarks && position < text.size() && text[position] >= ':' && text[position] <= 'E') {
+                command.number = text[position] - '0';
+                command.octaveMark = true;
+                command.written = text.substr(start, 2);
+                return position + 1;
+            }
+            break;
+        case 'R':
+        case 'L':
+        case 'T':
+        case 'V':
+        case '@': break;
+        default:
+            if (!note) return start;  // left unread
+            if (position < text.size()) {
+                if (text[position] == '+' || text[position] == '#') command.accidental = 1, ++position;
+                else if (text[position] == '-') command.accidental = -1, ++position;
+            }
+            break;
+    }
+    if (position < text.size() && IsDigit(text[position])) command.number = ReadNumber(text, position).value;
+    command.written = text.substr(start, position - start);
+    if (note || letter == 'R' || letter == 'L') {
+        for (; position < text.size() && text[position] == '.'; ++position) ++command.dots;
+    }
+    if (note && position < text.size() && text[position] == '&') {
+        command.tied = true;
+        ++position;
+    }
+    return position;
 }
 
 MmlReading ReadMml(std::string_view text) {

@@ -140,6 +140,9 @@ public:
     }
 
 private:
+    // Where the command that starts at start ends; start itself where none does.
+    static std::size_t ReadCommand(std::string_view text, std::size_t start, bool readMarks, MmlCommand& command);
+
     std::string_view text_;
     std::size_t position_ = 0;
     bool readMarks_;
@@ -183,70 +186,76 @@ void LineSplitter::Finish(Take&& take) {
     ended_ = true;
 }
 
+// Inline, as the MML reader below: the check runs them for every line of a program.
+inline PlayArgumentReader::Device PlayArgumentReader::ReadDevice(Number& number) {
+    if (AtEnd() || text_[position_] != '#') return Device::kNone;
+    std::size_t position = position_ + 1;
+    SkipSpaces(text_, position);
+    number = ReadNumber(text_, position);
+    SkipSpaces(text_, position);
+    if (!number.Present() || position >= text_.size() || text_[position] != ',') return Device::kUnreadable;
+    position_ = position + 1;
+    return Device::kRead;
+}
+
+inline bool PlayArgumentReader::ReadArgument(PlayArgument& argument) {
+    argument = PlayArgument{};
+    SkipSpaces(text_, position_);
+    if (AtEnd() || text_[position_] == ',') return true;
+    if (text_[position_] != '"') return false;
+    const std::size_t close = text_.find('"', position_ + 1);
+    const std::size_t end = close == std::string_view::npos ? text_.size() : close;
+    argument.quoted = true;
+    argument.closed = close != std::string_view::npos;
+    argument.string = text_.substr(position_ + 1, end - position_ - 1);
+    position_ = argument.closed ? end + 1 : end;
+    SkipSpaces(text_, position_);
+    return true;
+}
+
+inline bool PlayArgumentReader::ReadComma() {
+    if (AtEnd() || text_[position_] != ',') return false;
+    ++position_;
+    SkipSpaces(text_, position_);
+    return true;
+}
+
+// Nearly every byte the converter writes is in a note like "C&" or "C+&": such a note is
+// read here, its next two bytes at once and not each after the last, in a function small
+// enough to be inlined into the loop that calls it; every other command out of line.
 inline bool MmlReader::Next(MmlCommand& command) {
-    if (position_ >= text_.size()) return false;
     const std::size_t start = position_;
+    char first = 0;  // the two bytes after the letter; 0 past the end of the string
+    char second = 0;
+    if (start + 3 <= text_.size()) {
+        first = text_[start + 1];
+        second = text_[start + 2];
+    } else if (start >= text_.size()) {
+        return false;
+    } else if (start + 2 == text_.size()) {
+        first = text_[start + 1];
+    }
     const char letter = text_[start];
-    command = MmlCommand{};
-    command.letter = letter;
-    command.position = start;
-    const bool note = letter >= 'A' && letter <= 'G';
-    if (note) {
-        ++position_;
-        // Nearly every byte the converter writes is in a note like "C&" or "C+&": its next
-        // two bytes are read at once, not each after the last.
-        if (position_ + 2 <= text_.size()) {
-            const char first = text_[position_];
-            const char second = text_[position_ + 1];
-            const bool sign = (first == '+') | (first == '#') | (first == '-');
-            const char next = sign ? second : first;
-            if (!IsDigit(next) && next != '.') {
-                command.accidental = first == '-' ? -1 : static_cast<int>(sign);
-                command.tied = next == '&';
-                position_ += static_cast<std::size_t>(sign);
-                command.written = text_.substr(start, position_ - start);
-                position_ += static_cast<std::size_t>(command.tied);
-                return true;
-            }
-        }
-        if (position_ < text_.size()) {
-            if (text_[position_] == '+' || text_[position_] == '#') command.accidental = 1, ++position_;
-            else if (text_[position_] == '-') command.accidental = -1, ++position_;
-        }
-    } else {
-        switch (letter) {
-            case '>':
-            case '<':
-            case '&':
-                ++position_;
-                command.written = text_.substr(start, 1);
-                return true;
-            case 'O':
-                ++position_;
-                if (readMarks_ && position_ < text_.size() && text_[position_] >= ':' && text_[position_] <= 'E') {
-                    command.number = text_[position_++] - '0';
-                    command.octaveMark = true;
-                    command.written = text_.substr(start, 2);
-                    return true;
-                }
-                break;
-            case 'R':
-            case 'L':
-            case 'T':
-            case 'V':
-            case '@': ++position_; break;
-            default: return false;  // left unread
-        }
+    const bool sign = (first == '+') | (first == '#') | (first == '-');
+    const char next = sign ? second : first;
+    if (letter >= 'A' && letter <= 'G' && !IsDigit(next) && next != '.') {
+        const std::size_t written = 1 + static_cast<std::size_t>(sign);
+        command.letter = letter;
+        command.accidental = first == '-' ? -1 : static_cast<int>(sign);
+        command.number = -1;
+        command.dots = 0;
+        command.tied = next == '&';
+        command.octaveMark = false;
+        command.position = start;
+        command.written = std::string_view(text_.data() + start, written);
+        position_ = start + written + static_cast<std::size_t>(command.tied);
+        return true;
     }
-    if (position_ < text_.size() && IsDigit(text_[position_])) command.number = ReadNumber(text_, position_).value;
-    command.written = text_.substr(start, position_ - start);
-    if (note || letter == 'R' || letter == 'L') {
-        for (; position_ < text_.size() && text_[position_] == '.'; ++position_) ++command.dots;
-    }
-    if (note && position_ < text_.size() && text_[position_] == '&') {
-        command.tied = true;
-        ++position_;
-    }
+    MmlCommand read;  // not command itself, which may then stay out of memory in the caller
+    const std::size_t end = ReadCommand(text_, start, readMarks_, read);
+    if (end == start) return false;
+    command = read;
+    position_ = end;
     return true;
 }
 

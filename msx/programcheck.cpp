@@ -291,17 +291,18 @@ private:
 
     // One string of MML. The octave is the string's channel's, carried over statements.
     void CheckMml(std::string_view mml, std::optional<int>& octave) {
-        const auto checkRange = [&](const Range& range, const MmlCommand& command, int value) {
+        // The command's fields by value, so that the command itself need not be in memory.
+        const auto checkRange = [&](const Range& range, std::string_view written, std::size_t start, int value) {
             if (value >= range.low && value <= range.high) return;
-            ReportInString(std::string(range.name) + " " + Shown(command.written) + At(command.position) +
-                           " is out of range " + std::to_string(range.low) + "-" + std::to_string(range.high));
+            ReportInString(std::string(range.name) + " " + Shown(written) + At(start) + " is out of range " +
+                           std::to_string(range.low) + "-" + std::to_string(range.high));
         };
         MmlReader reader(mml, MmlReader::OctaveMarks::kRead);
         bool afterNote = false;  // where a tie may stand
         for (MmlCommand command; reader.Next(command);) {
             const char letter = command.letter;
             if (letter >= 'A' && letter <= 'G') {
-                if (command.number >= 0) checkRange(kNoteLength, command, command.number);
+                if (command.number >= 0) checkRange(kNoteLength, command.written, command.position, command.number);
                 afterNote = !command.tied;
                 continue;
             }
@@ -334,11 +335,11 @@ private:
                         octave.reset();
                     } else {
                         octave = std::min(command.number, kNumberCap);
-                        checkRange(kOctave, command, *octave);
+                        checkRange(kOctave, command.written, start, *octave);
                     }
                     continue;
                 case 'R':
-                    if (command.number >= 0) checkRange(kRest, command, command.number);
+                    if (command.number >= 0) checkRange(kRest, command.written, start, command.number);
                     continue;
                 case 'L': valueRange = &kLength; break;
                 case 'T': valueRange = &kTempo; break;
@@ -355,7 +356,7 @@ private:
                 }
                 continue;
             }
-            checkRange(*valueRange, command, command.number);
+            checkRange(*valueRange, command.written, start, command.number);
         }
         if (const std::optional<std::size_t> unreadable = reader.UnreadableAt()) {
             ReportUnreadable(mml, *unreadable);
