@@ -22,7 +22,9 @@ TEST(BasicLexer, LinesAcrossPiecesUpToTheEndMark) {
     } cases[] = {
         {"CR stays, the last line needs no LF", {"10 A\r\n20 B"}, {{"10 A\r", false}, {"20 B", false}}},
         {"a line split over three pieces", {"10 A", "BC\n2", "0 D\n"}, {{"10 ABC", false}, {"20 D", false}}},
-        {"empty lines are lines, but nothing after the last LF", {"\n\n10\n"}, {{"", false}, {"", false}, {"10", false}}},
+        {"empty lines are lines, but nothing after the last LF",
+         {"\n\n10\n"},
+         {{"", false}, {"", false}, {"10", false}}},
         {"empty pieces", {"", "10", "", "\n", ""}, {{"10", false}}},
         {"the end mark cuts its line and ends the text, later pieces too",
          {"10 A\n20", " B\x1a" "C\n", "30 C\n"}, {{"10 A", false}, {"20 B", true}}},
