@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "basiclexer.h"
+
 namespace varnolt::msx {
 
 // LOAD of an ASCII program keeps the first 255 bytes of a line; PLAY takes strings of
@@ -61,8 +63,7 @@ public:
 private:
     class Lines;
     std::unique_ptr<Lines> lines_;
-    std::string partialLine_;  // the start of a line whose LF has not come yet
-    bool ended_ = false;       // the end mark was read
+    LineSplitter splitter_;
 };
 
 }  // namespace varnolt::msx

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "mmlreader.h"
+#include "basiclexer.h"
 #include "mmlwriter.h"
 
 namespace varnolt::msx {
@@ -25,44 +25,21 @@ struct ChannelState {
     ChannelScore score;
 };
 
-std::string_view TrimSpaces(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return text;
-}
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        const char c = text[i] >= 'a' && text[i] <= 'z' ? static_cast<char>(text[i] - 'a' + 'A') : text[i];
-        if (c != prefix[i]) return false;
-    }
-    return true;
-}
-
-// The quoted strings of "PLAY#2,"a",,"b"" after the keyword (an empty argument leaves its
-// channel idle); false when it is not that.
+// The quoted strings of "PLAY#2,"a",,"b"" (an empty argument leaves its channel idle);
+// false when the statement is not that.
 bool ReadPlayStrings(std::string_view statement, std::vector<std::string_view>& strings) {
-    if (!StartsWithIgnoringCase(statement, "PLAY")) return false;
-    statement = TrimSpaces(statement.substr(4));
-    if (!statement.starts_with("#")) return false;
-    statement = TrimSpaces(statement.substr(1));
-    if (!statement.starts_with("2")) return false;
-    statement = TrimSpaces(statement.substr(1));
-    while (!statement.empty()) {
-        if (!statement.starts_with(",")) return false;
-        statement = TrimSpaces(statement.substr(1));
-        if (statement.empty() || statement.starts_with(",")) {
-            strings.emplace_back();
-            continue;
-        }
-        if (!statement.starts_with("\"")) return false;
-        const std::size_t close = statement.find('"', 1);
-        if (close == std::string_view::npos) return false;
-        strings.push_back(statement.substr(1, close - 1));
-        statement = TrimSpaces(statement.substr(close + 1));
+    const auto arguments = AfterKeyword(statement, "PLAY");
+    if (!arguments) return false;
+    PlayArgumentReader reader(*arguments);
+    Number device;
+    if (reader.ReadDevice(device) != PlayArgumentReader::Device::kRead || device.digits != "2") return false;
+    while (true) {
+        PlayArgument argument;
+        if (!reader.ReadArgument(argument) || (argument.quoted && !argument.closed)) return false;
+        strings.push_back(argument.string);
+        if (reader.AtEnd()) return true;
+        if (!reader.ReadComma()) return false;
     }
-    return !strings.empty();
 }
 
 class ScoreReader {
@@ -71,32 +48,25 @@ public:
 
     ProgramScore Read(std::string_view text) {
         bool playing = false;
-        std::size_t start = 0;
-        while (start < text.size()) {
-            std::size_t end = text.find('\n', start);
-            if (end == std::string_view::npos) end = text.size();
-            std::string_view line = text.substr(start, end - start);
-            start = end + 1;
-            if (line.ends_with('\r')) line.remove_suffix(1);
-            if (const std::size_t mark = line.find('\x1a'); mark != std::string_view::npos) {
-                line = line.substr(0, mark);  // the end mark of a DOS text
-                start = text.size();
-            }
-            if (TrimSpaces(line).empty()) continue;
-            ReadLine(TrimSpaces(line), playing);
-            if (tooLong_) break;
-        }
+        const auto take = [&](std::string_view line, bool cutAtEndMark) {
+            if (tooLong_) return;
+            // A CR right before the end mark has always stayed in the line here.
+            if (!cutAtEndMark) line = DropCarriageReturn(line);
+            if (!TrimSpaces(line).empty()) ReadLine(TrimSpaces(line), playing);
+        };
+        LineSplitter splitter;
+        splitter.Add(text, take);
+        splitter.Finish(take);
         for (ChannelState& state : states_) result_.channels.push_back(std::move(state.score));
         return std::move(result_);
     }
 
 private:
     void ReadLine(std::string_view line, bool& playing) {
-        std::size_t digits = 0;
-        while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
-        line_ = std::string(line.substr(0, digits));
-        if (digits == 0) return Problem("a line without a line number cannot be played");
-        const std::string_view statement = TrimSpaces(line.substr(digits));
+        std::size_t position = 0;
+        line_ = std::string(ReadNumber(line, position).digits);
+        if (line_.empty()) return Problem("a line without a line number cannot be played");
+        const std::string_view statement = TrimSpaces(line.substr(position));
 
         std::vector<std::string_view> strings;
         if (ReadPlayStrings(statement, strings)) {
@@ -112,7 +82,7 @@ private:
             ++setUpLines_;
             return;
         }
-        if (StartsWithIgnoringCase(statement, "PLAY")) {
+        if (AfterKeyword(statement, "PLAY")) {
             return Problem("only a line of one PLAY #2 statement with quoted strings can be played");
         }
         Problem(playing ? "only PLAY #2 statements can be played after the set-up lines"
@@ -151,13 +121,17 @@ private:
                                 " is not modelled, only @63 as the set-up lines define it");
                     }
                     break;
-                case '&':
-                    if (!channel.score.empty() && channel.score.back().note >= 0) channel.score.back().tied = true;
-                    break;
+                case '&': Tie(channel); break;
                 default: AddNoteOrRest(channel, command, where); break;
             }
             if (tooLong_) return;
+            if (command.tied) Tie(channel);  // the & read with its note
         }
+    }
+
+    // A tie after a rest, or before any note, ties nothing.
+    static void Tie(ChannelState& channel) {
+        if (!channel.score.empty() && channel.score.back().note >= 0) channel.score.back().tied = true;
     }
 
     void AddNoteOrRest(ChannelState& channel, const MmlCommand& command, const std::string& where) {
