@@ -6,9 +6,11 @@
 #include <stdlib.h>
 #include <grp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <utility>
@@ -114,6 +116,26 @@ private:
 
 inline ProcessResult RunProcess(const std::vector<std::string>& arguments, const ProcessOptions& options = {}) {
     return ChildProcess(arguments, options).Wait();
+}
+
+// The program's path when it is on PATH, as a shell would find it; empty when it is not
+// installed. Tests that need an optional program skip, naming it, when this is empty.
+inline std::string ProgramOnPath(const std::string& program) {
+    const char* path = ::getenv("PATH");
+    if (path == nullptr) return {};
+    const std::string folders = path;
+    for (std::size_t start = 0; start <= folders.size();) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        // An empty entry is the current folder.
+        const std::string folder = end > start ? folders.substr(start, end - start) : ".";
+        const std::string candidate = folder + "/" + program;
+        struct stat status {};
+        if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+        start = end + 1;
+    }
+    return {};
 }
 
 #ifdef VARNOLT_COMMAND

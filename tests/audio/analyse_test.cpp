@@ -284,10 +284,12 @@ TEST(Resynthesis, GlidesStayWholeAndTheAnalysisOfASoundSoundsLikeIt) {
 }
 
 TEST(Analyse, ASpokenSentenceBecomesAProgram) {
+    const std::string espeak = ProgramOnPath("espeak-ng");
+    if (espeak.empty()) GTEST_SKIP() << "espeak-ng is not installed";
     ScratchFolder folder;
     const std::string wav = folder / "sentence.wav";
     const ProcessResult spoken =
-        RunProcess({"/usr/bin/espeak-ng", "-w", wav, "Hello from the MSX. This sentence was analysed into sine waves."});
+        RunProcess({espeak, "-w", wav, "Hello from the MSX. This sentence was analysed into sine waves."});
     ASSERT_EQ(spoken.status, 0) << spoken.err;
     ASSERT_EQ(Varnolt({"analyse", wav}).status, 0);
     const ProcessResult converted = Varnolt({"convert", "--channels", "5", folder / "sentence.dat"});

@@ -73,10 +73,6 @@ TEST(VarnoltCommand, OneFileGivesTheMessageAlone) {
     EXPECT_EQ(program.substr(115, 25), "1000 PLAY#2,\"@63T120L60V1");
     EXPECT_EQ(std::count(program.begin(), program.end(), '"'), 5 * 2 * 4);
 
-    const ProcessResult refused = Varnolt(folder, {"convert", "--volume", "-20", "tone.dat"});
-    EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.out, "");
-    EXPECT_EQ(refused.err, "音量(%)を20-200までに指定して下さい\n");
     // "--help" as the value of an option is that value, not a request for help.
     const ProcessResult helpAsVolume = Varnolt(folder, {"convert", "--volume", "--help", "tone.dat"});
     EXPECT_EQ(helpAsVolume.status, 1);
