@@ -2,9 +2,9 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,7 +21,7 @@
 namespace varnolt::testing {
 
 struct ProcessResult {
-    int status = -1;    // exit status, or -1 when killed by a signal
+    int status = -1;  // exit status, or -1 when killed by a signal
     std::string out;
     std::string err;
     long maxRssKb = 0;  // peak resident memory of this child alone
@@ -32,11 +32,11 @@ struct ProcessOptions {
     ProcessOptions(std::string workingFolder = {}, rlim_t fileSizeBytes = RLIM_INFINITY, double timeout = 60)
         : folder(std::move(workingFolder)), fileSizeLimit(fileSizeBytes), timeoutSeconds(timeout) {}
 
-    std::string folder;                   // working folder; empty: ours
-    rlim_t fileSizeLimit = RLIM_INFINITY; // bytes
-    double timeoutSeconds = 60;           // then it is killed: a hang fails, not stalls
-    std::string stdoutPath;               // where its output goes instead of being kept
-    bool stderrIntoStdout = false;        // both streams into out, in the order written
+    std::string folder;                     // working folder; empty: ours
+    rlim_t fileSizeLimit = RLIM_INFINITY;   // bytes
+    double timeoutSeconds = 60;             // then it is killed: a hang fails, not stalls
+    std::string stdoutPath;                 // where its output goes instead of being kept
+    bool stderrIntoStdout = false;          // both streams into out, in the order written
     uid_t userId = static_cast<uid_t>(-1);  // run as this user (we must be root)
 };
 
@@ -55,7 +55,8 @@ public:
                 const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
                 ::setrlimit(RLIMIT_FSIZE, &limit);
             }
-            const int out = ::open(options.stdoutPath.empty() ? outPath_.c_str() : options.stdoutPath.c_str(), O_WRONLY | O_TRUNC);
+            const int out =
+                ::open(options.stdoutPath.empty() ? outPath_.c_str() : options.stdoutPath.c_str(), O_WRONLY | O_TRUNC);
             const int err = options.stderrIntoStdout ? out : ::open(errPath_.c_str(), O_WRONLY | O_TRUNC);
             ::dup2(out, 1);
             ::dup2(err, 2);
@@ -130,7 +131,8 @@ inline std::string ProgramOnPath(const std::string& program) {
         const std::string folder = end > start ? folders.substr(start, end - start) : ".";
         const std::string candidate = folder + "/" + program;
         struct stat status {};
-        if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
+        if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+            ::access(candidate.c_str(), X_OK) == 0) {
             return candidate;
         }
         start = end + 1;

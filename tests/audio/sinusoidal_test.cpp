@@ -60,7 +60,8 @@ AnalysisSettings Range(double minFrequency, double maxFrequency, int maxPartials
 // Ten sines 300 Hz apart, each 2 dB under the one below it.
 std::vector<Sine> TenSines() {
     std::vector<Sine> sines;
-    for (int i = 0; i < 10; ++i) sines.push_back({.frequency = 300.0 + 300 * i, .amplitude = 0.3 * Amplitude(-2.0 * i)});
+    for (int i = 0; i < 10; ++i)
+        sines.push_back({.frequency = 300.0 + 300 * i, .amplitude = 0.3 * Amplitude(-2.0 * i)});
     return sines;
 }
 
@@ -77,9 +78,14 @@ const AnalyserCase kAnalyserCases[] = {
     {.name = "A440", .sines = {{.frequency = 440, .amplitude = 0.5}}, .expected = {{440, 0.5}}},
     {.name = "FullScale", .sines = {{.frequency = 1000, .amplitude = 1.0}}, .expected = {{1000, 1.0}}},
     {.name = "At8000Hz", .rate = 8000, .sines = {{.frequency = 1000, .amplitude = 0.3}}, .expected = {{1000, 0.3}}},
-    {.name = "At22050Hz", .rate = 22050, .sines = {{.frequency = 2500, .amplitude = 0.3, .phase = 1}},
+    {.name = "At22050Hz",
+     .rate = 22050,
+     .sines = {{.frequency = 2500, .amplitude = 0.3, .phase = 1}},
      .expected = {{2500, 0.3}}},
-    {.name = "At48000Hz", .rate = 48000, .sines = {{.frequency = 523.25, .amplitude = 0.2}}, .expected = {{523.25, 0.2}}},
+    {.name = "At48000Hz",
+     .rate = 48000,
+     .sines = {{.frequency = 523.25, .amplitude = 0.2}},
+     .expected = {{523.25, 0.2}}},
     {.name = "At96000Hz", .rate = 96000, .sines = {{.frequency = 7000, .amplitude = 0.2}}, .expected = {{7000, 0.2}}},
     // Above about 40 Hz its mirror image no longer pulls it.
     {.name = "Low45Hz", .sines = {{.frequency = 45, .amplitude = 0.4}}, .expected = {{45, 0.4}}},
@@ -100,12 +106,15 @@ const AnalyserCase kAnalyserCases[] = {
     {.name = "Glide",
      .sines = {{.frequency = 600, .glide = 600, .amplitude = 0.3}, {.frequency = 2000, .amplitude = 0.1}},
      .expected = {{600, 0.3}, {2000, 0.1}}},
-    {.name = "FastGlideDown", .rate = 22050, .sines = {{.frequency = 3000, .glide = -1000, .amplitude = 0.3}},
+    {.name = "FastGlideDown",
+     .rate = 22050,
+     .sines = {{.frequency = 3000, .glide = -1000, .amplitude = 0.3}},
      .expected = {{3000, 0.3}}},
 
     // The floors: 90 dB under full scale, and 70 dB under the frame's loudest.
     {.name = "Silence", .sines = {}, .expected = {}},
-    {.name = "Above90DbDown", .sines = {{.frequency = 440, .amplitude = Amplitude(-85)}},
+    {.name = "Above90DbDown",
+     .sines = {{.frequency = 440, .amplitude = Amplitude(-85)}},
      .expected = {{440, Amplitude(-85)}}},
     {.name = "Below90DbDown", .sines = {{.frequency = 440, .amplitude = Amplitude(-95)}}, .expected = {}},
     {.name = "Within70DbOfTheLoudest",
@@ -117,14 +126,20 @@ const AnalyserCase kAnalyserCases[] = {
 
     // The frequency range and the number of partials.
     {.name = "OutsideTheMsxOctaves",
-     .sines = {{.frequency = 20, .amplitude = 0.5}, {.frequency = 440, .amplitude = 0.2}, {.frequency = 9000, .amplitude = 0.3}},
+     .sines = {{.frequency = 20, .amplitude = 0.5},
+               {.frequency = 440, .amplitude = 0.2},
+               {.frequency = 9000, .amplitude = 0.3}},
      .expected = {{440, 0.2}}},
     {.name = "AMovedRange",
-     .sines = {{.frequency = 150, .amplitude = 0.5}, {.frequency = 440, .amplitude = 0.2}, {.frequency = 9000, .amplitude = 0.3}},
+     .sines = {{.frequency = 150, .amplitude = 0.5},
+               {.frequency = 440, .amplitude = 0.2},
+               {.frequency = 9000, .amplitude = 0.3}},
      .settings = Range(200, 12000),
      .expected = {{9000, 0.3}, {440, 0.2}}},
     {.name = "EightLoudestOfTen", .sines = TenSines(), .expected = LoudestOfTenSines(8)},
-    {.name = "ThreeLoudestOfTen", .sines = TenSines(), .settings = Range(kLowestPlayableHz, kHighestPlayableHz, 3),
+    {.name = "ThreeLoudestOfTen",
+     .sines = TenSines(),
+     .settings = Range(kLowestPlayableHz, kHighestPlayableHz, 3),
      .expected = LoudestOfTenSines(3)},
 };
 
@@ -140,7 +155,8 @@ TEST_P(Analyser, FindsTheSinesLoudestFirstWithinTheTolerances) {
     ASSERT_EQ(found.size(), c.expected.size());
     for (std::size_t i = 0; i < found.size(); ++i) {
         const Partial& expected = c.expected[i];
-        EXPECT_NEAR(found[i].frequency, expected.frequency, std::max(0.5, expected.frequency * 0.001)) << "partial " << i;
+        EXPECT_NEAR(found[i].frequency, expected.frequency, std::max(0.5, expected.frequency * 0.001))
+            << "partial " << i;
         EXPECT_NEAR(Decibels(found[i].amplitude / expected.amplitude), 0.0, 0.5) << "partial " << i;
         if (i > 0) {
             EXPECT_LE(found[i].amplitude, found[i - 1].amplitude) << "partial " << i;

@@ -42,10 +42,10 @@ TEST_P(CommandOutcome, PrintsItsLineAndWritesOnlyOnSuccess) {
     const OutcomeCase& c = GetParam();
     OutcomeSetUp setUp(c);
     if (const std::string why = setUp.Unavailable(); !why.empty()) GTEST_SKIP() << why;
-    const ProcessResult run = varnolt::testing::RunVarnolt(
-        {"convert", "--volume=" + c.volume, "--unit", std::to_string(c.unit), "--channels", std::to_string(c.channels),
-         c.pathText},
-        {setUp.Folder().Path().string(), RLIM_INFINITY, 10});
+    const ProcessResult run =
+        varnolt::testing::RunVarnolt({"convert", "--volume=" + c.volume, "--unit", std::to_string(c.unit), "--channels",
+                                      std::to_string(c.channels), c.pathText},
+                                     {setUp.Folder().Path().string(), RLIM_INFINITY, 10});
     const std::string line = varnolt::OutcomeText(c.expected) + "\n";
     const bool succeeded = c.expected.Succeeded();
     EXPECT_EQ(run.status, succeeded ? 0 : 1);
@@ -57,8 +57,7 @@ TEST_P(CommandOutcome, PrintsItsLineAndWritesOnlyOnSuccess) {
     setUp.ExpectOnlyTheProgramChanged();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CommandOutcome, ::testing::ValuesIn(varnolt::testing::CommandOutcomeCases()),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(Table, CommandOutcome, ::testing::ValuesIn(varnolt::testing::CommandOutcomeCases()), CaseName);
 
 TEST(BadInput, ASparseHugeFileIsRefusedWithoutBeingRead) {
     ScratchFolder folder;
@@ -66,7 +65,8 @@ TEST(BadInput, ASparseHugeFileIsRefusedWithoutBeingRead) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::ftruncate(fd, 3LL << 30), 0);
     ::close(fd);
-    const ProcessResult run = RunProcess({VARNOLT_COMMAND, "convert", "x.dat"}, {folder.Path().string(), RLIM_INFINITY, 10});
+    const ProcessResult run =
+        RunProcess({VARNOLT_COMMAND, "convert", "x.dat"}, {folder.Path().string(), RLIM_INFINITY, 10});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "データが大き過ぎます\n");
     EXPECT_LT(run.seconds, 2.0);

@@ -12,8 +12,8 @@ namespace {
 using varnolt::testing::AnalysisFileBuilder;
 using varnolt::testing::ProcessOptions;
 using varnolt::testing::ProcessResult;
-using varnolt::testing::RunProcess;
 using varnolt::testing::ReadFile;
+using varnolt::testing::RunProcess;
 using varnolt::testing::ScratchFolder;
 using varnolt::testing::WriteFile;
 
@@ -26,8 +26,14 @@ ProcessResult Varnolt(const ScratchFolder& folder, const std::vector<std::string
 std::string ToneFile(int frames, std::int32_t frameRateCode = 30) {
     AnalysisFileBuilder builder;
     for (int f = 0; f < frames; ++f) {
-        builder.Frame({{{20000, 4400 + 37 * (f % 40)}, {9000, 6600 - 53 * (f % 30)}, {4000, 2200 + 11 * f % 900},
-                        {2000, 13200}, {1500, 17600}, {0, 0}, {0, 0}, {0, 0}}});
+        builder.Frame({{{20000, 4400 + 37 * (f % 40)},
+                        {9000, 6600 - 53 * (f % 30)},
+                        {4000, 2200 + 11 * f % 900},
+                        {2000, 13200},
+                        {1500, 17600},
+                        {0, 0},
+                        {0, 0},
+                        {0, 0}}});
     }
     return builder.Trailer(frameRateCode).Bytes();
 }

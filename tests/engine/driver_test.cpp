@@ -231,8 +231,8 @@ TEST_P(DialogOutcome, ShowsItsMessageAndWritesOnlyOnSuccess) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_EQ(PoolBlockCount(), 0);
     const std::string program = setUp.ExpectOnlyTheProgramChanged();
-    const bool warning =
-        c.expected.kind == OutcomeKind::VolumeOutOfRange || c.expected.kind == OutcomeKind::NotADatFile;
+    const bool warning = c.expected.kind == OutcomeKind::VolumeOutOfRange ||
+                         c.expected.kind == OutcomeKind::NotADatFile;
     std::vector<std::string> expected;
     if (c.writesProgram) expected.push_back("program " + program);
     expected.push_back((warning ? "warning " : "plain ") + OutcomeText(c.expected));
