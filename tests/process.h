@@ -67,6 +67,7 @@ public:
                 }
             }
             std::vector<char*> argv;
+            argv.reserve(arguments.size() + 1);
             for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
             argv.push_back(nullptr);
             ::execv(argv[0], argv.data());
@@ -129,7 +130,9 @@ inline std::string ProgramOnPath(const std::string& program) {
         const std::size_t end = std::min(folders.find(':', start), folders.size());
         // An empty entry is the current folder.
         const std::string folder = end > start ? folders.substr(start, end - start) : ".";
-        const std::string candidate = folder + "/" + program;
+        std::string candidate = folder;
+        candidate += "/";
+        candidate += program;
         struct stat status {};
         if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
             ::access(candidate.c_str(), X_OK) == 0) {

@@ -24,9 +24,10 @@ struct Sine {
 
 std::vector<double> WindowOf(const std::vector<Sine>& sines, int rate, int length) {
     std::vector<double> samples(static_cast<std::size_t>(length));
+    const int middle = length / 2;  // the length is odd
     for (const Sine& sine : sines) {
         for (int n = 0; n < length; ++n) {
-            const double t = (n - length / 2) / static_cast<double>(rate);
+            const double t = (n - middle) / static_cast<double>(rate);
             samples[n] += sine.amplitude *
                           std::sin(2 * std::numbers::pi * (sine.frequency * t + sine.glide * t * t / 2) + sine.phase);
         }
@@ -59,9 +60,8 @@ AnalysisSettings Range(double minFrequency, double maxFrequency, int maxPartials
 
 // Ten sines 300 Hz apart, each 2 dB under the one below it.
 std::vector<Sine> TenSines() {
-    std::vector<Sine> sines;
-    for (int i = 0; i < 10; ++i)
-        sines.push_back({.frequency = 300.0 + 300 * i, .amplitude = 0.3 * Amplitude(-2.0 * i)});
+    std::vector<Sine> sines(10);
+    for (int i = 0; i < 10; ++i) sines[i] = {.frequency = 300.0 + 300 * i, .amplitude = 0.3 * Amplitude(-2.0 * i)};
     return sines;
 }
 

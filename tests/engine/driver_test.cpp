@@ -144,8 +144,8 @@ TEST(RunConversion, NegativeLevelsAreSilence) {
     std::string withNegative = FadingTone();
     std::string withZero = withNegative;
     // Level of partial 1 of frame 3.
-    StoreInt32(reinterpret_cast<std::uint8_t*>(withNegative.data()) + 3 * 64 + 8, -2147483647 - 1);
-    StoreInt32(reinterpret_cast<std::uint8_t*>(withZero.data()) + 3 * 64 + 8, 0);
+    StoreInt32(reinterpret_cast<std::uint8_t*>(withNegative.data()) + std::ptrdiff_t{3} * 64 + 8, -2147483647 - 1);
+    StoreInt32(reinterpret_cast<std::uint8_t*>(withZero.data()) + std::ptrdiff_t{3} * 64 + 8, 0);
     WriteFile(folder / "n.dat", withNegative);
     WriteFile(folder / "z.dat", withZero);
     ASSERT_EQ(Convert(Inputs(folder / "n.dat", "100", 30, 5)), kFinished);
