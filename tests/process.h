@@ -2,13 +2,15 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <grp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <utility>
@@ -19,7 +21,7 @@
 namespace varnolt::testing {
 
 struct ProcessResult {
-    int status = -1;    // exit status, or -1 when killed by a signal
+    int status = -1;  // exit status, or -1 when killed by a signal
     std::string out;
     std::string err;
     long maxRssKb = 0;  // peak resident memory of this child alone
@@ -30,11 +32,11 @@ struct ProcessOptions {
     ProcessOptions(std::string workingFolder = {}, rlim_t fileSizeBytes = RLIM_INFINITY, double timeout = 60)
         : folder(std::move(workingFolder)), fileSizeLimit(fileSizeBytes), timeoutSeconds(timeout) {}
 
-    std::string folder;                   // working folder; empty: ours
-    rlim_t fileSizeLimit = RLIM_INFINITY; // bytes
-    double timeoutSeconds = 60;           // then it is killed: a hang fails, not stalls
-    std::string stdoutPath;               // where its output goes instead of being kept
-    bool stderrIntoStdout = false;        // both streams into out, in the order written
+    std::string folder;                     // working folder; empty: ours
+    rlim_t fileSizeLimit = RLIM_INFINITY;   // bytes
+    double timeoutSeconds = 60;             // then it is killed: a hang fails, not stalls
+    std::string stdoutPath;                 // where its output goes instead of being kept
+    bool stderrIntoStdout = false;          // both streams into out, in the order written
     uid_t userId = static_cast<uid_t>(-1);  // run as this user (we must be root)
 };
 
@@ -53,7 +55,8 @@ public:
                 const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
                 ::setrlimit(RLIMIT_FSIZE, &limit);
             }
-            const int out = ::open(options.stdoutPath.empty() ? outPath_.c_str() : options.stdoutPath.c_str(), O_WRONLY | O_TRUNC);
+            const int out =
+                ::open(options.stdoutPath.empty() ? outPath_.c_str() : options.stdoutPath.c_str(), O_WRONLY | O_TRUNC);
             const int err = options.stderrIntoStdout ? out : ::open(errPath_.c_str(), O_WRONLY | O_TRUNC);
             ::dup2(out, 1);
             ::dup2(err, 2);
@@ -64,6 +67,7 @@ public:
                 }
             }
             std::vector<char*> argv;
+            argv.reserve(arguments.size() + 1);
             for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
             argv.push_back(nullptr);
             ::execv(argv[0], argv.data());
@@ -114,6 +118,29 @@ private:
 
 inline ProcessResult RunProcess(const std::vector<std::string>& arguments, const ProcessOptions& options = {}) {
     return ChildProcess(arguments, options).Wait();
+}
+
+// The program's path when it is on PATH, as a shell would find it; empty when it is not
+// installed. Tests that need an optional program skip, naming it, when this is empty.
+inline std::string ProgramOnPath(const std::string& program) {
+    const char* path = ::getenv("PATH");
+    if (path == nullptr) return {};
+    const std::string folders = path;
+    for (std::size_t start = 0; start <= folders.size();) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        // An empty entry is the current folder.
+        const std::string folder = end > start ? folders.substr(start, end - start) : ".";
+        std::string candidate = folder;
+        candidate += "/";
+        candidate += program;
+        struct stat status {};
+        if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+            ::access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+        start = end + 1;
+    }
+    return {};
 }
 
 #ifdef VARNOLT_COMMAND

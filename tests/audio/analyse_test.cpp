@@ -73,13 +73,15 @@ TEST(Analyse, FindsEverySineOfAKnownSignal) {
                 // Loudest first, and exactly the five sines.
                 ASSERT_GT(partials[4].amplitude, 0) << "frame " << f;
                 EXPECT_EQ(partials[5].amplitude, 0) << "frame " << f;
-                for (std::size_t p = 1; p < partials.size(); ++p) EXPECT_LE(partials[p].amplitude, partials[p - 1].amplitude);
+                for (std::size_t p = 1; p < partials.size(); ++p)
+                    EXPECT_LE(partials[p].amplitude, partials[p - 1].amplitude);
                 const double instant = (f + 0.5) / unit;
                 for (const Sine& sine : sines) {
                     const double expected = sine.FrequencyAt(instant, seconds);
                     const Partial* nearest = &partials[0];
                     for (const Partial& partial : partials) {
-                        if (std::abs(partial.frequency - expected) < std::abs(nearest->frequency - expected)) nearest = &partial;
+                        if (std::abs(partial.frequency - expected) < std::abs(nearest->frequency - expected))
+                            nearest = &partial;
                     }
                     EXPECT_NEAR(nearest->frequency, expected, std::max(0.5, expected * 0.001)) << "frame " << f;
                     EXPECT_NEAR(20 * std::log10(nearest->amplitude / sine.amplitude), 0.0, 0.5)
@@ -110,7 +112,10 @@ TEST(Analyse, KeepsOnlyWhatTheRangeAllowsAndMixesChannels) {
     EXPECT_EQ(inside[2].amplitude, 0);
 
     // Moved, the range drops the lowest and takes the highest, loudest first.
-    ASSERT_EQ(Varnolt({"analyse", "--min-freq", "200", "--max-freq=12000", "-o", folder / "moved.dat", folder / "wide.wav"}).status, 0);
+    ASSERT_EQ(
+        Varnolt({"analyse", "--min-freq", "200", "--max-freq=12000", "-o", folder / "moved.dat", folder / "wide.wav"})
+            .status,
+        0);
     const DecodedFrames movedFrames = ReadAnalysis(folder / "moved.dat");
     const auto& moved = movedFrames.frames[15];
     EXPECT_NEAR(moved[0].frequency, 9000, 9);
@@ -284,10 +289,12 @@ TEST(Resynthesis, GlidesStayWholeAndTheAnalysisOfASoundSoundsLikeIt) {
 }
 
 TEST(Analyse, ASpokenSentenceBecomesAProgram) {
+    const std::string espeak = ProgramOnPath("espeak-ng");
+    if (espeak.empty()) GTEST_SKIP() << "espeak-ng is not installed";
     ScratchFolder folder;
     const std::string wav = folder / "sentence.wav";
     const ProcessResult spoken =
-        RunProcess({"/usr/bin/espeak-ng", "-w", wav, "Hello from the MSX. This sentence was analysed into sine waves."});
+        RunProcess({espeak, "-w", wav, "Hello from the MSX. This sentence was analysed into sine waves."});
     ASSERT_EQ(spoken.status, 0) << spoken.err;
     ASSERT_EQ(Varnolt({"analyse", wav}).status, 0);
     const ProcessResult converted = Varnolt({"convert", "--channels", "5", folder / "sentence.dat"});
@@ -329,7 +336,8 @@ TEST(Analyse, ASpokenSentenceBecomesAProgram) {
                                                  kLowestPlayableHz, kHighestPlayableHz);
     const double distance4 = LogSpectralDistance(original, RenderPartialFrames(analysis.frames, 30, rate, 4), rate,
                                                  kLowestPlayableHz, kHighestPlayableHz);
-    std::printf("log-spectral distance of the resynthesis: 8 partials %.2f dB, 4 partials %.2f dB\n", distance8, distance4);
+    std::printf("log-spectral distance of the resynthesis: 8 partials %.2f dB, 4 partials %.2f dB\n", distance8,
+                distance4);
     EXPECT_LT(distance8, distance4);
     EXPECT_LT(distance8, 15.0);
 }
