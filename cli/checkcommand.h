@@ -9,6 +9,8 @@
 
 namespace varnolt::cli {
 
+class CommandArguments;
+
 inline constexpr std::string_view kCheckUsage = "usage: varnolt check FILE...\n";
 
 inline constexpr std::string_view kCheckHelp =
@@ -34,7 +36,7 @@ struct ProgramFileCheck {
 // kLargestCheckedProgram.
 ProgramFileCheck CheckProgramFile(const std::string& path);
 
-// varnolt check FILE...: argv[1] is "check". Returns the exit status.
-int RunCheckCommand(int argc, char** argv);
+// varnolt check FILE..., past the preamble. Returns the exit status.
+int RunCheckCommand(CommandArguments& arguments);
 
 }  // namespace varnolt::cli
