@@ -32,7 +32,8 @@ std::string Seconds(double seconds) {
 // in a log.
 class Progress {
 public:
-    Progress(const std::string& name, bool shown) : name_(name), shown_(shown), terminal_(::isatty(STDERR_FILENO) == 1) {}
+    Progress(const std::string& name, bool shown)
+        : name_(name), shown_(shown), terminal_(::isatty(STDERR_FILENO) == 1) {}
 
     void Update(std::int64_t done, std::int64_t total) {
         if (!shown_) return;
@@ -82,7 +83,8 @@ int Analyse(const std::string& input, const std::string& output, const audio::Re
         return kExitFailed;
     }
     Progress progress(input, analysis.PartSeconds() > kProgressFromSeconds);
-    const std::string bytes = analysis.Run([&](std::int64_t done, std::int64_t total) { progress.Update(done, total); });
+    const std::string bytes =
+        analysis.Run([&](std::int64_t done, std::int64_t total) { progress.Update(done, total); });
     const Outcome written = WriteFileAtomically(bytes, output, "the analysis file");
     if (!written.Succeeded()) {
         PrintOutcome(written, output + ": ");

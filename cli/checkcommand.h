@@ -1,3 +1,5 @@
+// varnolt check: its usage and help (listed in the table of commands.cpp), its run, and
+// the check of one program file.
 #pragma once
 
 #include <cstddef>

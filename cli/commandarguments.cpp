@@ -24,14 +24,6 @@ std::string ChoicesText(std::span<const int> choices) {
 
 }  // namespace
 
-int RunCommand(const Command& command, int argc, char** argv) {
-    ParsedArguments parsed = ParseArguments(argc, argv, 2, command.options);
-    if (!parsed.problem.empty()) return cli::UsageError(parsed.problem, command.usage);
-    if (parsed.helpRequested) return ShowHelp(command.usage, command.help);
-    CommandArguments arguments(command, std::move(parsed));
-    return command.run(arguments);
-}
-
 const std::vector<std::string>& CommandArguments::Operands() {
     const std::string name(command_.name), operand(command_.operand);
     if (parsed_.operands.empty()) Refuse("no " + operand + " to " + name);
@@ -70,10 +62,10 @@ int CommandArguments::Choice(const std::string& name, std::span<const int> choic
 int CommandArguments::WholeNumber(const std::string& name, int lowest, int highest, int fallback) {
     const std::string* value = Value(name);
     if (!value) return fallback;
-    // No more digits than the highest has: leading zeros do not stretch a number.
     int number = 0;
     const char* end = value->data() + value->size();
     const auto result = std::from_chars(value->data(), end, number);
+    // No more digits than the highest has: leading zeros do not make a number acceptable.
     const bool plainDigits = !value->empty() && value->find_first_not_of("0123456789") == std::string::npos &&
                              value->size() <= std::to_string(highest).size();
     if (plainDigits && result.ec == std::errc() && result.ptr == end && number >= lowest && number <= highest) {

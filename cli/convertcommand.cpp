@@ -37,8 +37,8 @@ int ConvertFiles(const std::optional<std::int32_t>& volume, const ConversionOpti
             std::vector<msx::ProgramFinding> findings;
             Outcome outcome{OutcomeKind::VolumeOutOfRange};
             if (volume) {
-                outcome = ConvertAnalysisFile(file, options,
-                                              [&](std::string_view program) { findings = msx::CheckProgramText(program); });
+                outcome = ConvertAnalysisFile(
+                    file, options, [&](std::string_view program) { findings = msx::CheckProgramText(program); });
             }
             if (outcome.Succeeded()) WarnAboutProgram(findings, prefix);
             anyFailed = !PrintOutcome(outcome, prefix) || anyFailed;

@@ -1,3 +1,4 @@
+// varnolt convert: its usage and help (listed in the table of commands.cpp) and its run.
 #pragma once
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// varnolt plot: its usage and help (listed in the table of commands.cpp) and its run.
 #pragma once
 
 #include <string_view>

@@ -51,8 +51,8 @@ int Preview(const std::string& input, const std::string& output, int rate) {
         PrintFailure(input, problem);
         return kExitFailed;
     }
-    const audio::ProgramPreview preview =
-        audio::PreviewProgram(*text, rate, [&](const std::string& warning) { PrintFailure(input, "warning: " + warning); });
+    const audio::ProgramPreview preview = audio::PreviewProgram(
+        *text, rate, [&](const std::string& warning) { PrintFailure(input, "warning: " + warning); });
     if (!preview.problems.empty()) {
         for (std::size_t i = 0; i < preview.problems.size() && i < kProblemsShown; ++i) {
             PrintFailure(input, preview.problems[i]);
