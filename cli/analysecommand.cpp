@@ -102,8 +102,8 @@ int Analyse(const std::string& input, const std::string& output, const audio::Re
 int RunAnalyseCommand(CommandArguments& arguments) {
     const std::vector<std::string>& inputs = arguments.Operands();
     const std::optional<std::string> givenOutput = arguments.Output();
-    // Read in the order of their names: of several wrong ones, the first is told.
     audio::RecordingPart part;
+    // Read in the order of their names: of several wrong ones, the first is told.
     const std::optional<double> duration = arguments.Number("--duration");
     const std::optional<double> maxFrequency = arguments.Number("--max-freq");
     const std::optional<double> minFrequency = arguments.Number("--min-freq");
