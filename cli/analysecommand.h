@@ -1,8 +1,11 @@
+// varnolt analyse: its usage and help (listed in the table of commands.cpp) and its run.
 #pragma once
 
 #include <string_view>
 
 namespace varnolt::cli {
+
+class CommandArguments;
 
 inline constexpr std::string_view kAnalyseUsage =
     "usage: varnolt analyse [--unit 15|20|30|60] [-o OUTPUT.dat] [--min-freq HZ] [--max-freq HZ]\n"
@@ -18,7 +21,7 @@ inline constexpr std::string_view kAnalyseHelp =
     "  --start S          analyse from S seconds into the recording (default 0)\n"
     "  --duration S       analyse S seconds at most (default: to the end)\n";
 
-// varnolt analyse ...: argv[1] is "analyse". Returns the exit status.
-int RunAnalyseCommand(int argc, char** argv);
+// varnolt analyse ..., past the preamble. Returns the exit status.
+int RunAnalyseCommand(CommandArguments& arguments);
 
 }  // namespace varnolt::cli

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "commandarguments.h"
 #include "commandline.h"
 #include "files.h"
 
@@ -51,14 +52,12 @@ ProgramFileCheck CheckProgramFile(const std::string& path) {
     return check;
 }
 
-int RunCheckCommand(int argc, char** argv) {
-    const ParsedArguments arguments = ParseArguments(argc, argv, 2, {});
-    if (!arguments.problem.empty()) return UsageError(arguments.problem, kCheckUsage);
-    if (arguments.helpRequested) return ShowHelp(kCheckUsage, kCheckHelp);
-    if (arguments.operands.empty()) return UsageError("no FILE to check", kCheckUsage);
+int RunCheckCommand(CommandArguments& arguments) {
+    const std::vector<std::string>& files = arguments.Operands();
+    if (arguments.Failed()) return arguments.UsageError();
 
     bool allClean = true;
-    for (const std::string& file : arguments.operands) allClean = CheckFile(file) && allClean;
+    for (const std::string& file : files) allClean = CheckFile(file) && allClean;
     // Findings a script never got leave nothing clean.
     return StdoutIsIntact() && allClean ? kExitSuccess : kExitFailed;
 }

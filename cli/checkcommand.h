@@ -1,3 +1,5 @@
+// varnolt check: its usage and help (listed in the table of commands.cpp), its run, and
+// the check of one program file.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +10,8 @@
 #include "programcheck.h"
 
 namespace varnolt::cli {
+
+class CommandArguments;
 
 inline constexpr std::string_view kCheckUsage = "usage: varnolt check FILE...\n";
 
@@ -34,7 +38,7 @@ struct ProgramFileCheck {
 // kLargestCheckedProgram.
 ProgramFileCheck CheckProgramFile(const std::string& path);
 
-// varnolt check FILE...: argv[1] is "check". Returns the exit status.
-int RunCheckCommand(int argc, char** argv);
+// varnolt check FILE..., past the preamble. Returns the exit status.
+int RunCheckCommand(CommandArguments& arguments);
 
 }  // namespace varnolt::cli

@@ -5,7 +5,7 @@
 
 namespace varnolt::cli {
 
-ParsedArguments ParseArguments(int argc, char** argv, int first, const std::vector<std::string_view>& options) {
+ParsedArguments ParseArguments(int argc, char** argv, int first, std::span<const std::string_view> options) {
     ParsedArguments parsed;
     bool optionsEnded = false;
     for (int i = first; i < argc; ++i) {
@@ -46,16 +46,6 @@ ParsedArguments ParseArguments(int argc, char** argv, int first, const std::vect
     return parsed;
 }
 
-std::string UnitAndChannelsProblem(const std::string& unit, const std::string& channels) {
-    if (unit != "15" && unit != "20" && unit != "30" && unit != "60") {
-        return "--unit must be 15, 20, 30 or 60, not '" + unit + "'";
-    }
-    if (channels != "3" && channels != "4" && channels != "5") {
-        return "--channels must be 3, 4 or 5, not '" + channels + "'";
-    }
-    return {};
-}
-
 int ShowHelp(std::string_view usage, std::string_view help) {
     std::fwrite(usage.data(), 1, usage.size(), stdout);
     std::fwrite(help.data(), 1, help.size(), stdout);
@@ -65,6 +55,19 @@ int ShowHelp(std::string_view usage, std::string_view help) {
 int UsageError(const std::string& problem, std::string_view usage) {
     std::fprintf(stderr, "varnolt: %s\n%.*s", problem.c_str(), static_cast<int>(usage.size()), usage.data());
     return kExitUsage;
+}
+
+bool PrintOutcome(const Outcome& outcome, const std::string& prefix) {
+    const bool succeeded = outcome.Succeeded();
+    std::FILE* stream = succeeded ? stdout : stderr;
+    std::fprintf(stream, "%s%s\n", prefix.c_str(), OutcomeText(outcome).c_str());
+    std::fflush(stream);
+    return succeeded;
+}
+
+void PrintFailure(const std::string& name, const std::string& what) {
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), what.c_str());
+    std::fflush(stderr);
 }
 
 bool StdoutIsIntact() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }

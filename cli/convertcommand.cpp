@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "commandarguments.h"
 #include "commandline.h"
 #include "driver.h"
 #include "programcheck.h"
@@ -36,20 +37,15 @@ int ConvertFiles(const std::optional<std::int32_t>& volume, const ConversionOpti
             std::vector<msx::ProgramFinding> findings;
             Outcome outcome{OutcomeKind::VolumeOutOfRange};
             if (volume) {
-                outcome = ConvertAnalysisFile(file, options,
-                                              [&](std::string_view program) { findings = msx::CheckProgramText(program); });
+                outcome = ConvertAnalysisFile(
+                    file, options, [&](std::string_view program) { findings = msx::CheckProgramText(program); });
             }
-            const bool succeeded = outcome.Succeeded();
-            anyFailed = anyFailed || !succeeded;
-            if (succeeded) WarnAboutProgram(findings, prefix);
-            std::FILE* stream = succeeded ? stdout : stderr;
-            std::fprintf(stream, "%s%s\n", prefix.c_str(), OutcomeText(outcome).c_str());
-            std::fflush(stream);
+            if (outcome.Succeeded()) WarnAboutProgram(findings, prefix);
+            anyFailed = !PrintOutcome(outcome, prefix) || anyFailed;
         } catch (const std::system_error& error) {
             // The OS failed us after the open: name the file and go on with the next.
             anyFailed = true;
-            std::fprintf(stderr, "%s: %s\n", file.c_str(), error.what());
-            std::fflush(stderr);
+            PrintFailure(file, error.what());
         }
     }
     return anyFailed ? kExitFailed : kExitSuccess;
@@ -57,24 +53,17 @@ int ConvertFiles(const std::optional<std::int32_t>& volume, const ConversionOpti
 
 }  // namespace
 
-int RunConvertCommand(int argc, char** argv) {
-    const ParsedArguments arguments = ParseArguments(argc, argv, 2, {"--volume", "--unit", "--channels"});
-    if (!arguments.problem.empty()) return UsageError(arguments.problem, kConvertUsage);
-    if (arguments.helpRequested) return ShowHelp(kConvertUsage, kConvertHelp);
-    const std::string unit = arguments.ValueOr("--unit", "30");
-    const std::string channels = arguments.ValueOr("--channels", "4");
-    if (const std::string problem = UnitAndChannelsProblem(unit, channels); !problem.empty()) {
-        return UsageError(problem, kConvertUsage);
-    }
-    if (arguments.operands.empty()) return UsageError("no FILE to convert", kConvertUsage);
+int RunConvertCommand(CommandArguments& arguments) {
+    ConversionOptions options;
+    options.framesPerSecond = arguments.Unit();
+    options.channelCount = arguments.Channels();
+    const std::vector<std::string>& files = arguments.Operands();
+    if (arguments.Failed()) return arguments.UsageError();
 
     // The volume is read as the dialog reads its field, and refused for every FILE alike.
-    const std::optional<std::int32_t> volume = VolumePercentOf(arguments.ValueOr("--volume", "100"));
-    ConversionOptions options;
-    options.framesPerSecond = std::stoi(unit);
-    options.channelCount = std::stoi(channels);
+    const std::optional<std::int32_t> volume = VolumePercentOf(arguments.Text("--volume", "100"));
     if (volume) options.volumePercent = *volume;
-    const int status = ConvertFiles(volume, options, arguments.operands);
+    const int status = ConvertFiles(volume, options, files);
     // Lines a script never got are a failure too.
     return StdoutIsIntact() ? status : kExitFailed;
 }

@@ -1,8 +1,11 @@
+// varnolt convert: its usage and help (listed in the table of commands.cpp) and its run.
 #pragma once
 
 #include <string_view>
 
 namespace varnolt::cli {
+
+class CommandArguments;
 
 inline constexpr std::string_view kConvertUsage =
     "usage: varnolt convert [--volume TEXT] [--unit 15|20|30|60] [--channels 3|4|5] FILE...\n";
@@ -16,7 +19,7 @@ inline constexpr std::string_view kConvertHelp =
     "Successes go to stdout, failures to stderr. Before the outcome, what check finds in the\n"
     "written program goes to stderr as \"warning: ...\" lines; it leaves the exit status alone.\n";
 
-// varnolt convert ...: argv[1] is "convert". Returns the exit status.
-int RunConvertCommand(int argc, char** argv);
+// varnolt convert ..., past the preamble. Returns the exit status.
+int RunConvertCommand(CommandArguments& arguments);
 
 }  // namespace varnolt::cli

@@ -1,4 +1,4 @@
-// The varnolt command: one sub-command per job, each in its own file pair.
+// The varnolt command: the sub-commands of commands.cpp's table, each in its own file pair.
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,12 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "analysecommand.h"
-#include "checkcommand.h"
 #include "commandline.h"
-#include "convertcommand.h"
-#include "plotcommand.h"
-#include "previewcommand.h"
+#include "commands.h"
 
 namespace {
 
@@ -31,26 +27,25 @@ void Print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), std
 // Every sub-command's usage, "usage: " written once.
 std::string AllUsage() {
     std::string all;
-    for (const std::string_view usage : {kConvertUsage, kCheckUsage, kAnalyseUsage, kPreviewUsage, kPlotUsage, kMoreUsage}) {
-        std::string text(usage);
+    for (const Command& command : Commands()) {
+        std::string text(command.usage);
         if (!all.empty() && text.starts_with("usage: ")) text.replace(0, 7, "       ");
         all += text;
     }
-    return all;
+    return all + std::string(kMoreUsage);
 }
 
 void PrintHelp() {
     Print(kIntro);
     Print(AllUsage());
-    for (const std::string_view help : {kConvertHelp, kCheckHelp, kAnalyseHelp, kPreviewHelp, kPlotHelp}) {
+    for (const Command& command : Commands()) {
         Print("\n");
-        Print(help);
+        Print(command.help);
     }
     Print("\nExit status: 0 success, 1 any failure (for check: any finding), 2 usage error.\n");
 }
 
-// Commands that read or write recordings run in varnolt-audio, beside this program: the
-// audio libraries would slow down the start of every conversion.
+// Hands the command to varnolt-audio beside this program (see commands.cpp for why).
 int RunInCompanion(char** argv) {
     std::string companion = "varnolt-audio";
     char self[4096];
@@ -72,18 +67,17 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
 
     if (argc < 2) return UsageError("no command given", AllUsage());
-    const std::string_view command = argv[1];
-    if (command == "--help" || command == "-h") {
+    const std::string_view name = argv[1];
+    if (name == "--help" || name == "-h") {
         PrintHelp();
         return StdoutIsIntact() ? kExitSuccess : kExitFailed;
     }
-    if (command == "--version") {
+    if (name == "--version") {
         std::printf("varnolt %s\n", VARNOLT_VERSION);
         return StdoutIsIntact() ? kExitSuccess : kExitFailed;
     }
-    if (command == "convert") return RunConvertCommand(argc, argv);
-    if (command == "check") return RunCheckCommand(argc, argv);
-    if (command == "plot") return RunPlotCommand(argc, argv);
-    if (command == "analyse" || command == "preview") return RunInCompanion(argv);
-    return UsageError("unknown command '" + std::string(command) + "'", AllUsage());
+    if (const Command* command = FindCommand(name)) {
+        return command->inCompanion ? RunInCompanion(argv) : RunCommand(*command, argc, argv);
+    }
+    return UsageError("unknown command '" + std::string(name) + "'", AllUsage());
 }

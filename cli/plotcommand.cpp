@@ -1,9 +1,11 @@
 #include "plotcommand.h"
 
-#include <cstdio>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
+#include "commandarguments.h"
 #include "commandline.h"
 #include "driver.h"
 #include "outputname.h"
@@ -11,38 +13,31 @@
 
 namespace varnolt::cli {
 
-int RunPlotCommand(int argc, char** argv) {
-    const ParsedArguments arguments = ParseArguments(argc, argv, 2, {"--unit", "--channels", "-o", "--output"});
-    if (!arguments.problem.empty()) return UsageError(arguments.problem, kPlotUsage);
-    if (arguments.helpRequested) return ShowHelp(kPlotUsage, kPlotHelp);
-    const std::string unit = arguments.ValueOr("--unit", "30");
-    const std::string channels = arguments.ValueOr("--channels", "4");
-    if (const std::string problem = UnitAndChannelsProblem(unit, channels); !problem.empty()) {
-        return UsageError(problem, kPlotUsage);
-    }
-    if (arguments.operands.empty()) return UsageError("no FILE to plot", kPlotUsage);
-    if (arguments.operands.size() > 1) return UsageError("plot takes one FILE", kPlotUsage);
-    if (arguments.OutputNamedTwice()) return UsageError(std::string(kOutputNamedTwice), kPlotUsage);
+int RunPlotCommand(CommandArguments& arguments) {
+    ConversionOptions options;
+    options.framesPerSecond = arguments.Unit();
+    options.channelCount = arguments.Channels();
+    const std::vector<std::string>& files = arguments.Operands();
+    const std::optional<std::string> givenOutput = arguments.Output();
+    if (arguments.Failed()) return arguments.UsageError();
 
     // The file is read as convert reads it, so that the picture is of the same notes.
-    const std::string path = TrimPathText(arguments.operands.front());
-    const std::string output = arguments.OutputOr(OutputPathFor(path, ".svg"));
+    const std::string path = TrimPathText(files.front());
+    const std::string output = givenOutput.value_or(OutputPathFor(path, ".svg"));
     // A picture written over the analysis would lose it.
-    if (IsSameFile(path, output)) return UsageError("the picture would replace FILE", kPlotUsage);
+    arguments.Require(!IsSameFile(path, output), "the picture would replace FILE");
+    if (arguments.Failed()) return arguments.UsageError();
 
-    const ConversionOptions options{100, std::stoi(unit), std::stoi(channels)};
     Outcome outcome{OutcomeKind::NotADatFile};
     if (NamesADatFile(path)) {
         try {
             outcome = plot::PlotAnalysisFile(path, options, output);
         } catch (const std::system_error& error) {
-            std::fprintf(stderr, "%s: %s\n", path.c_str(), error.what());
+            PrintFailure(path, error.what());
             return kExitFailed;
         }
     }
-    std::FILE* stream = outcome.Succeeded() ? stdout : stderr;
-    std::fprintf(stream, "%s\n", OutcomeText(outcome).c_str());
-    if (!outcome.Succeeded()) return kExitFailed;
+    if (!PrintOutcome(outcome, "")) return kExitFailed;
     return StdoutIsIntact() ? kExitSuccess : kExitFailed;
 }
 

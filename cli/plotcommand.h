@@ -1,8 +1,11 @@
+// varnolt plot: its usage and help (listed in the table of commands.cpp) and its run.
 #pragma once
 
 #include <string_view>
 
 namespace varnolt::cli {
+
+class CommandArguments;
 
 inline constexpr std::string_view kPlotUsage =
     "usage: varnolt plot [--unit 15|20|30|60] [--channels 3|4|5] [-o OUT.svg] FILE\n";
@@ -15,7 +18,7 @@ inline constexpr std::string_view kPlotHelp =
     "  -o, --output OUT   the picture's name (default: beside FILE, name.dat gives name.svg)\n"
     "The outcome is printed as convert prints it, success to stdout, failures to stderr.\n";
 
-// varnolt plot ...: argv[1] is "plot". Returns the exit status.
-int RunPlotCommand(int argc, char** argv);
+// varnolt plot ..., past the preamble. Returns the exit status.
+int RunPlotCommand(CommandArguments& arguments);
 
 }  // namespace varnolt::cli

@@ -7,12 +7,11 @@
 #include <string>
 #include <system_error>
 
+#include "commandarguments.h"
 #include "commandline.h"
 #include "files.h"
-#include "fmvoice.h"
 #include "outputname.h"
-#include "programcheck.h"
-#include "programscore.h"
+#include "programpreview.h"
 #include "soundfile.h"
 
 namespace varnolt::cli {
@@ -25,11 +24,6 @@ constexpr int kHighestRate = 192000;
 // Far beyond the largest program the converter writes (under 1 MB).
 constexpr std::size_t kLargestProgram = 64 << 20;
 constexpr std::size_t kProblemsShown = 20;
-// The longest program the converter writes plays 20 minutes (17999 frames of 1/15 s). A
-// text that asks for days of sound is refused rather than filling the memory, and so is
-// a rate that would make the samples too many (25 minutes at 48 kHz).
-constexpr int kLongestPreviewMinutes = 25;
-constexpr std::int64_t kMostSamples = std::int64_t{kLongestPreviewMinutes} * 60 * 48000;
 
 // The whole text, or an empty optional with the reason in problem.
 std::optional<std::string> ReadProgram(const std::string& path, std::string& problem) {
@@ -48,88 +42,61 @@ std::optional<std::string> ReadProgram(const std::string& path, std::string& pro
 
 int Preview(const std::string& input, const std::string& output, int rate) {
     if (IsSameFile(input, output)) {
-        std::fprintf(stderr, "%s: the preview would replace the program; name another with -o\n", output.c_str());
+        PrintFailure(output, "the preview would replace the program; name another with -o");
         return kExitFailed;
     }
     std::string problem;
     const std::optional<std::string> text = ReadProgram(input, problem);
     if (!text) {
-        std::fprintf(stderr, "%s: %s\n", input.c_str(), problem.c_str());
+        PrintFailure(input, problem);
         return kExitFailed;
     }
-    // What PLAY would refuse is refused here too. A line LOAD would cut is played whole,
-    // with a warning: the converter writes such lines now and then.
-    msx::ProgramScore program;
-    for (const msx::ProgramFinding& finding : msx::CheckProgramText(*text)) {
-        if (finding.lineTooLong) {
-            std::fprintf(stderr, "%s: warning: %s\n", input.c_str(), msx::FindingText(finding).c_str());
-        } else {
-            program.problems.push_back(msx::FindingText(finding));
+    const audio::ProgramPreview preview = audio::PreviewProgram(
+        *text, rate, [&](const std::string& warning) { PrintFailure(input, "warning: " + warning); });
+    if (!preview.problems.empty()) {
+        for (std::size_t i = 0; i < preview.problems.size() && i < kProblemsShown; ++i) {
+            PrintFailure(input, preview.problems[i]);
         }
-    }
-    if (program.problems.empty()) {
-        program = msx::ScoreOfProgram(*text, std::int64_t{kLongestPreviewMinutes} * 60 * msx::kTicksPerSecond);
-    }
-    if (!program.problems.empty()) {
-        for (std::size_t i = 0; i < program.problems.size() && i < kProblemsShown; ++i) {
-            std::fprintf(stderr, "%s: %s\n", input.c_str(), program.problems[i].c_str());
+        if (preview.problems.size() > kProblemsShown) {
+            PrintFailure(input, "and " + std::to_string(preview.problems.size() - kProblemsShown) + " more");
         }
-        if (program.problems.size() > kProblemsShown) {
-            std::fprintf(stderr, "%s: and %zu more\n", input.c_str(), program.problems.size() - kProblemsShown);
-        }
-        std::fprintf(stderr, "%s: cannot be played; nothing written\n", input.c_str());
+        PrintFailure(input, "cannot be played; nothing written");
         return kExitFailed;
     }
-    if (msx::ScoreTicks(program.channels) * rate / msx::kTicksPerSecond > kMostSamples) {
+    if (preview.tooLong) {
         std::fprintf(stderr, "%s: at %d Hz a preview holds at most %.1f minutes; choose a lower --rate\n",
-                     input.c_str(), rate, static_cast<double>(kMostSamples) / rate / 60);
+                     input.c_str(), rate, static_cast<double>(audio::kMostPreviewSamples) / rate / 60);
         return kExitFailed;
     }
-    const std::vector<double> sound = msx::RenderScore(program.channels, rate);
-    const std::string wav = audio::EncodeWav(sound, 1, rate, audio::WavSamples::Pcm16);
-    const Outcome written = WriteFileAtomically(wav, output, "the preview");
+    const Outcome written = WriteFileAtomically(preview.wav, output, "the preview");
     if (!written.Succeeded()) {
-        std::fprintf(stderr, "%s: %s\n", output.c_str(), OutcomeText(written).c_str());
+        PrintOutcome(written, output + ": ");
         return kExitFailed;
     }
-    std::printf("%s: %.2f s from %zu channels\n", output.c_str(), static_cast<double>(sound.size()) / rate,
-                program.channels.size());
+    std::printf("%s: %.2f s from %zu channels\n", output.c_str(), preview.seconds, preview.channelCount);
     return kExitSuccess;
 }
 
 }  // namespace
 
-int RunPreviewCommand(int argc, char** argv) {
-    const ParsedArguments arguments = ParseArguments(argc, argv, 2, {"-o", "--output", "--rate"});
-    if (!arguments.problem.empty()) return UsageError(arguments.problem, kPreviewUsage);
-    if (arguments.helpRequested) return ShowHelp(kPreviewUsage, kPreviewHelp);
-    if (arguments.operands.size() != 1) {
-        return UsageError(arguments.operands.empty() ? "no PROGRAM to preview" : "preview takes one PROGRAM",
-                          kPreviewUsage);
-    }
-    const std::string input = arguments.operands.front();
-    int rate = kDefaultRate;
-    if (const auto found = arguments.values.find("--rate"); found != arguments.values.end()) {
-        const std::string& text = found->second;
-        const auto digits = text.find_first_not_of("0123456789");
-        rate = digits == std::string::npos && !text.empty() && text.size() <= 6 ? std::stoi(text) : 0;
-        if (rate < kLowestRate || rate > kHighestRate) {
-            return UsageError("--rate must be a whole number from 8000 to 192000, not '" + text + "'", kPreviewUsage);
-        }
-    }
-    if (arguments.OutputNamedTwice()) return UsageError(std::string(kOutputNamedTwice), kPreviewUsage);
+int RunPreviewCommand(CommandArguments& arguments) {
+    const std::vector<std::string>& programs = arguments.Operands();
+    const int rate = arguments.WholeNumber("--rate", kLowestRate, kHighestRate, kDefaultRate);
+    const std::optional<std::string> givenOutput = arguments.Output();
+    if (arguments.Failed()) return arguments.UsageError();
+    const std::string& input = programs.front();
     // Not PROGRAM.wav: that is likely the recording the program was made from.
-    const std::string output = arguments.OutputOr(ReplacedExtension(input, ".preview.wav"));
+    const std::string output = givenOutput.value_or(ReplacedExtension(input, ".preview.wav"));
 
     int status = kExitFailed;
     try {
         status = Preview(input, output, rate);
     } catch (const audio::SoundFileError& error) {
-        std::fprintf(stderr, "%s: %s\n", output.c_str(), error.what());
+        PrintFailure(output, error.what());
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "%s: not enough memory for the preview\n", input.c_str());
+        PrintFailure(input, "not enough memory for the preview");
     } catch (const std::system_error& error) {
-        std::fprintf(stderr, "%s: %s\n", output.c_str(), error.what());
+        PrintFailure(output, error.what());
     }
     return StdoutIsIntact() ? status : kExitFailed;
 }

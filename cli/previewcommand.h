@@ -1,8 +1,11 @@
+// varnolt preview: its usage and help (listed in the table of commands.cpp) and its run.
 #pragma once
 
 #include <string_view>
 
 namespace varnolt::cli {
+
+class CommandArguments;
 
 inline constexpr std::string_view kPreviewUsage = "usage: varnolt preview [-o OUT.wav] [--rate HZ] PROGRAM.txt\n";
 
@@ -11,7 +14,7 @@ inline constexpr std::string_view kPreviewHelp =
     "  -o, --output FILE  the WAV file (default: PROGRAM with .preview.wav for its extension)\n"
     "  --rate HZ          samples per second, 8000 to 192000 (default 44100)\n";
 
-// varnolt preview ...: argv[1] is "preview". Returns the exit status.
-int RunPreviewCommand(int argc, char** argv);
+// varnolt preview ..., past the preamble. Returns the exit status.
+int RunPreviewCommand(CommandArguments& arguments);
 
 }  // namespace varnolt::cli

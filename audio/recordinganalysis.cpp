@@ -1,0 +1,49 @@
+#include "recordinganalysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "partialframes.h"
+
+namespace varnolt::audio {
+
+RecordingAnalysis::RecordingAnalysis(const std::string& path, const RecordingPart& part)
+    : reader_(path), part_(part) {
+    const SoundInfo& info = reader_.Info();
+    const double rate = info.sampleRate;
+    firstSample_ = static_cast<std::int64_t>(std::llround(part.startSeconds * rate));
+    if (firstSample_ >= info.frames) {
+        problem_ = RecordingPartProblem::StartPastEnd;
+        return;
+    }
+    sampleCount_ = info.frames - firstSample_;
+    if (part.durationSeconds) {
+        sampleCount_ = std::min(sampleCount_, static_cast<std::int64_t>(std::llround(*part.durationSeconds * rate)));
+    }
+    frameCount_ = (sampleCount_ * part.framesPerSecond + info.sampleRate - 1) / info.sampleRate;
+    if (frameCount_ == 0) problem_ = RecordingPartProblem::NoSound;
+    if (frameCount_ > kMaxAnalysisFrames) problem_ = RecordingPartProblem::TooManyFrames;
+}
+
+std::string RecordingAnalysis::Run(const AnalysisProgressFunction& progress) {
+    const double rate = SampleRate();
+    const int fps = part_.framesPerSecond;
+    AnalysisSettings settings = part_.settings;
+    settings.maxFrequency = std::min(settings.maxFrequency, rate / 2);
+    SinusoidalAnalyser analyser(reader_.Info().sampleRate, settings);
+    WindowedStretch stretch(reader_, firstSample_, sampleCount_);
+    std::vector<double> window(static_cast<std::size_t>(analyser.WindowLength()));
+    PartialFrames frames(static_cast<std::size_t>(frameCount_));
+    partialCount_ = 0;
+    for (std::int64_t f = 0; f < frameCount_; ++f) {
+        const auto centre = static_cast<std::int64_t>(std::llround((f + 0.5) * rate / fps));
+        stretch.Window(centre, analyser.WindowLength(), window.data());
+        frames[f] = analyser.Analyse(window.data());
+        partialCount_ += frames[f].size();
+        if (progress) progress(f + 1, frameCount_);
+    }
+    return EncodePartialFrames(frames, fps);
+}
+
+}  // namespace varnolt::audio

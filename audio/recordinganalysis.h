@@ -1,0 +1,66 @@
+// A recording, or a part of it, analysed into the bytes of an analysis file: one frame of
+// the loudest partials per 1/framesPerSecond second, each window centred on its frame.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "analysisfile.h"
+#include "sinusoidal.h"
+#include "soundfile.h"
+
+namespace varnolt::audio {
+
+inline constexpr int kMaxAnalysisFrames = kMaxRecords - 1;
+// Beyond a year of sound the sample counts would no longer fit their integers.
+inline constexpr double kLongestAnalysedSeconds = 365.0 * 24 * 3600;
+
+struct RecordingPart {
+    int framesPerSecond = 30;
+    AnalysisSettings settings;
+    double startSeconds = 0.0;               // 0 to kLongestAnalysedSeconds
+    std::optional<double> durationSeconds;   // to the end when not given
+};
+
+enum class RecordingPartProblem : std::uint8_t {
+    None,
+    StartPastEnd,   // the start is at or past the end of the recording
+    NoSound,        // the part makes no frame
+    TooManyFrames,  // more frames than kMaxAnalysisFrames
+};
+
+// Called after each frame: frames done so far, of frameCount.
+using AnalysisProgressFunction = std::function<void(std::int64_t done, std::int64_t frameCount)>;
+
+class RecordingAnalysis {
+public:
+    // Opens the recording and measures the part; throws SoundFileError when it cannot.
+    RecordingAnalysis(const std::string& path, const RecordingPart& part);
+
+    RecordingPartProblem Problem() const { return problem_; }
+    double RecordingSeconds() const { return static_cast<double>(reader_.Info().frames) / SampleRate(); }
+    double PartSeconds() const { return static_cast<double>(sampleCount_) / SampleRate(); }
+    std::int64_t FrameCount() const { return frameCount_; }
+
+    // Analyses every frame of the part (which must have no problem) and returns the
+    // analysis file's bytes.
+    std::string Run(const AnalysisProgressFunction& progress);
+    // The partials found by Run, silent ones not counted.
+    std::size_t PartialCount() const { return partialCount_; }
+
+private:
+    double SampleRate() const { return reader_.Info().sampleRate; }
+
+    MonoSoundReader reader_;
+    RecordingPart part_;
+    RecordingPartProblem problem_ = RecordingPartProblem::None;
+    std::int64_t firstSample_ = 0;
+    std::int64_t sampleCount_ = 0;
+    std::int64_t frameCount_ = 0;
+    std::size_t partialCount_ = 0;
+};
+
+}  // namespace varnolt::audio

@@ -1,0 +1,105 @@
+#include "commandarguments.h"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+#include <utility>
+
+namespace varnolt::cli {
+
+namespace {
+
+constexpr int kUnits[] = {15, 20, 30, 60};
+constexpr int kChannelCounts[] = {3, 4, 5};
+
+// "15, 20, 30 or 60"
+std::string ChoicesText(std::span<const int> choices) {
+    std::string text;
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        if (i > 0) text += i + 1 == choices.size() ? " or " : ", ";
+        text += std::to_string(choices[i]);
+    }
+    return text;
+}
+
+}  // namespace
+
+const std::vector<std::string>& CommandArguments::Operands() {
+    const std::string name(command_.name), operand(command_.operand);
+    if (parsed_.operands.empty()) Refuse("no " + operand + " to " + name);
+    if (command_.oneOperand && parsed_.operands.size() > 1) Refuse(name + " takes one " + operand);
+    return parsed_.operands;
+}
+
+std::string CommandArguments::Text(const std::string& name, const std::string& fallback) const {
+    const std::string* value = Value(name);
+    return value ? *value : fallback;
+}
+
+std::optional<std::string> CommandArguments::Output() {
+    const std::string* shortName = Value("-o");
+    const std::string* longName = Value("--output");
+    if (shortName && longName) Refuse(std::string(kOutputNamedTwice));
+    if (shortName) return *shortName;
+    if (longName) return *longName;
+    return std::nullopt;
+}
+
+int CommandArguments::Unit() { return Choice("--unit", kUnits, 30); }
+
+int CommandArguments::Channels() { return Choice("--channels", kChannelCounts, 4); }
+
+int CommandArguments::Choice(const std::string& name, std::span<const int> choices, int fallback) {
+    const std::string* value = Value(name);
+    if (!value) return fallback;
+    for (const int choice : choices) {
+        if (*value == std::to_string(choice)) return choice;
+    }
+    Refuse(name + " must be " + ChoicesText(choices) + ", not '" + *value + "'");
+    return fallback;
+}
+
+int CommandArguments::WholeNumber(const std::string& name, int lowest, int highest, int fallback) {
+    const std::string* value = Value(name);
+    if (!value) return fallback;
+    int number = 0;
+    const char* end = value->data() + value->size();
+    const auto result = std::from_chars(value->data(), end, number);
+    // No more digits than the highest has: leading zeros do not make a number acceptable.
+    const bool plainDigits = !value->empty() && value->find_first_not_of("0123456789") == std::string::npos &&
+                             value->size() <= std::to_string(highest).size();
+    if (plainDigits && result.ec == std::errc() && result.ptr == end && number >= lowest && number <= highest) {
+        return number;
+    }
+    Refuse(name + " must be a whole number from " + std::to_string(lowest) + " to " + std::to_string(highest) +
+           ", not '" + *value + "'");
+    return fallback;
+}
+
+std::optional<double> CommandArguments::Number(const std::string& name) {
+    const std::string* value = Value(name);
+    if (!value) return std::nullopt;
+    double number = 0.0;
+    const char* end = value->data() + value->size();
+    const auto result = std::from_chars(value->data(), end, number);
+    if (result.ec == std::errc() && result.ptr == end && std::isfinite(number)) return number;
+    Refuse(name + " needs a number, not '" + *value + "'");
+    return std::nullopt;
+}
+
+void CommandArguments::Require(bool holds, const std::string& problem) {
+    if (!holds) Refuse(problem);
+}
+
+int CommandArguments::UsageError() const { return cli::UsageError(problem_, command_.usage); }
+
+const std::string* CommandArguments::Value(const std::string& name) const {
+    const auto found = parsed_.values.find(name);
+    return found == parsed_.values.end() ? nullptr : &found->second;
+}
+
+void CommandArguments::Refuse(std::string problem) {
+    if (problem_.empty()) problem_ = std::move(problem);
+}
+
+}  // namespace varnolt::cli

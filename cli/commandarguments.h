@@ -1,0 +1,56 @@
+// A sub-command's arguments read in the order of its checks: the first problem found is
+// the one its usage error reports, whichever reader found it.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "commandline.h"
+#include "commands.h"
+
+namespace varnolt::cli {
+
+inline constexpr std::string_view kOutputNamedTwice = "give the output once, with -o or --output";
+
+class CommandArguments {
+public:
+    CommandArguments(const Command& command, ParsedArguments parsed)
+        : command_(command), parsed_(std::move(parsed)) {}
+
+    // The operands, in the number the command takes.
+    const std::vector<std::string>& Operands();
+    // The option's text as given, or fallback.
+    std::string Text(const std::string& name, const std::string& fallback) const;
+    // -o or --output, not both: which came last is no longer known.
+    std::optional<std::string> Output();
+    // --unit: 15, 20, 30 or 60 frames per second (default 30).
+    int Unit();
+    // --channels: 3, 4 or 5 (default 4).
+    int Channels();
+    // One of the choices, written as plain digits.
+    int Choice(const std::string& name, std::span<const int> choices, int fallback);
+    // Plain digits from lowest to highest.
+    int WholeNumber(const std::string& name, int lowest, int highest, int fallback);
+    // A finite decimal number; nullopt when not given (or not a number).
+    std::optional<double> Number(const std::string& name);
+    // A command's own check: when holds is false, problem is reported (unless one was found first).
+    void Require(bool holds, const std::string& problem);
+
+    bool Failed() const { return !problem_.empty(); }
+    // Prints the first problem and the command's usage; returns the usage exit code.
+    int UsageError() const;
+
+private:
+    const std::string* Value(const std::string& name) const;
+    void Refuse(std::string problem);
+
+    const Command& command_;
+    ParsedArguments parsed_;
+    std::string problem_;
+};
+
+}  // namespace varnolt::cli
