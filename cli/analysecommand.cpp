@@ -11,7 +11,6 @@
 #include "commandarguments.h"
 #include "commandline.h"
 #include "files.h"
-#include "outputname.h"
 #include "recordinganalysis.h"
 
 namespace varnolt::cli {

@@ -1,22 +1,19 @@
 #include "checkcommand.h"
 
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "commandarguments.h"
 #include "commandline.h"
-#include "files.h"
+#include "programcheck.h"
 
 namespace varnolt::cli {
 
 namespace {
 
-std::string SystemReason(const char* what, int error) { return std::string(what) + ": " + std::strerror(error); }
-
 // Checks one file; true when it is clean.
 bool CheckFile(const std::string& file) {
-    const ProgramFileCheck check = CheckProgramFile(file);
+    const msx::ProgramFileCheck check = msx::CheckProgramFile(file);
     if (!check.problem.empty()) {
         std::fprintf(stderr, "%s: cannot check: %s\n", file.c_str(), check.problem.c_str());
         std::fflush(stderr);
@@ -31,26 +28,6 @@ bool CheckFile(const std::string& file) {
 }
 
 }  // namespace
-
-ProgramFileCheck CheckProgramFile(const std::string& path) {
-    ProgramFileCheck check;
-    msx::ProgramTextChecker checker;
-    const FileReadResult read =
-        ReadRegularFile(path, kLargestCheckedProgram, [&](std::string_view piece) { checker.Add(piece); });
-    switch (read.problem) {
-        case FileReadProblem::CannotOpen: check.problem = SystemReason("cannot open it", read.error); break;
-        case FileReadProblem::CannotRead: check.problem = SystemReason("cannot read it", read.error); break;
-        case FileReadProblem::NotRegular: check.problem = "not a regular file"; break;
-        case FileReadProblem::TooLarge:
-            check.problem = "larger than " + std::to_string(kLargestCheckedProgram / (1024 * 1024)) +
-                            " MiB, which no program text is";
-            break;
-        // A file that shrank while it was read is checked as far as it still reached.
-        case FileReadProblem::Shrank:
-        case FileReadProblem::None: check.findings = checker.Finish(); break;
-    }
-    return check;
-}
 
 int RunCheckCommand(CommandArguments& arguments) {
     const std::vector<std::string>& files = arguments.Operands();

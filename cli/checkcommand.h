@@ -1,13 +1,7 @@
-// varnolt check: its usage and help (listed in the table of commands.cpp), its run, and
-// the check of one program file.
+// varnolt check: its usage and help (listed in the table of commands.cpp) and its run.
 #pragma once
 
-#include <cstddef>
-#include <string>
 #include <string_view>
-#include <vector>
-
-#include "programcheck.h"
 
 namespace varnolt::cli {
 
@@ -23,20 +17,6 @@ inline constexpr std::string_view kCheckHelp =
     "One finding per line on stdout, \"FILE:LINE: line NUMBER: what is wrong\", LINE counting\n"
     "the file's lines from 1, NUMBER the BASIC line number; nothing for a clean FILE.\n"
     "Exit status 0 when every FILE is clean, 1 for a finding or a FILE it cannot read.\n";
-
-// No program text is anywhere near this: the largest the converter writes is 806,240
-// bytes. A larger file is not read.
-inline constexpr std::size_t kLargestCheckedProgram = 16 * 1024 * 1024;
-
-struct ProgramFileCheck {
-    std::vector<msx::ProgramFinding> findings;
-    std::string problem;  // why the file could not be read; empty when it was read whole
-};
-
-// CheckProgramText over a file, read a piece at a time. A problem is what the system
-// said, "not a regular file" (a FIFO is not waited on), or that the file is larger than
-// kLargestCheckedProgram.
-ProgramFileCheck CheckProgramFile(const std::string& path);
 
 // varnolt check FILE..., past the preamble. Returns the exit status.
 int RunCheckCommand(CommandArguments& arguments);

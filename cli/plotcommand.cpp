@@ -8,7 +8,7 @@
 #include "commandarguments.h"
 #include "commandline.h"
 #include "driver.h"
-#include "outputname.h"
+#include "files.h"
 #include "plotsvg.h"
 
 namespace varnolt::cli {

@@ -10,7 +10,6 @@
 #include "commandarguments.h"
 #include "commandline.h"
 #include "files.h"
-#include "outputname.h"
 #include "programpreview.h"
 #include "soundfile.h"
 

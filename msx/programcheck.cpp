@@ -1,6 +1,7 @@
 #include "programcheck.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "basiclexer.h"
+#include "files.h"
 
 namespace varnolt::msx {
 
@@ -403,6 +405,32 @@ std::vector<ProgramFinding> CheckProgramText(std::string_view text) {
     ProgramTextChecker checker;
     checker.Add(text);
     return checker.Finish();
+}
+
+namespace {
+
+std::string SystemReason(const char* what, int error) { return std::string(what) + ": " + std::strerror(error); }
+
+}  // namespace
+
+ProgramFileCheck CheckProgramFile(const std::string& path) {
+    ProgramFileCheck check;
+    ProgramTextChecker checker;
+    const FileReadResult read =
+        ReadRegularFile(path, kLargestCheckedProgram, [&](std::string_view piece) { checker.Add(piece); });
+    switch (read.problem) {
+        case FileReadProblem::CannotOpen: check.problem = SystemReason("cannot open it", read.error); break;
+        case FileReadProblem::CannotRead: check.problem = SystemReason("cannot read it", read.error); break;
+        case FileReadProblem::NotRegular: check.problem = "not a regular file"; break;
+        case FileReadProblem::TooLarge:
+            check.problem = "larger than " + std::to_string(kLargestCheckedProgram / (1024 * 1024)) +
+                            " MiB, which no program text is";
+            break;
+        // A file that shrank while it was read is checked as far as it still reached.
+        case FileReadProblem::Shrank:
+        case FileReadProblem::None: check.findings = checker.Finish(); break;
+    }
+    return check;
 }
 
 }  // namespace varnolt::msx

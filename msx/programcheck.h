@@ -66,4 +66,18 @@ private:
     LineSplitter splitter_;
 };
 
+// No program text is anywhere near this: the largest the converter writes is 806,240
+// bytes. A larger file is not read.
+inline constexpr std::size_t kLargestCheckedProgram = 16 * 1024 * 1024;
+
+struct ProgramFileCheck {
+    std::vector<ProgramFinding> findings;
+    std::string problem;  // why the file could not be read; empty when it was read whole
+};
+
+// CheckProgramText over a file, read a piece at a time. A problem is what the system
+// said, "not a regular file" (a FIFO is not waited on), or that the file is larger than
+// kLargestCheckedProgram.
+ProgramFileCheck CheckProgramFile(const std::string& path);
+
 }  // namespace varnolt::msx
