@@ -17,17 +17,8 @@
 
 namespace {
 
-using varnolt::testing::AnalysisFileBuilder;
-using varnolt::testing::ProcessResult;
-using varnolt::testing::ReadFile;
-using varnolt::testing::RunProcess;
-using varnolt::testing::ScratchFolder;
-using varnolt::testing::WriteFile;
+using namespace varnolt::testing;
 
-using varnolt::testing::CaseName;
-using varnolt::testing::FadingTone;
-using varnolt::testing::OutcomeCase;
-using varnolt::testing::OutcomeSetUp;
 
 const std::string kEarlier = varnolt::testing::kEarlierProgram;
 const std::string kFinished = "終了しました\n";

@@ -9,13 +9,7 @@
 
 namespace {
 
-using varnolt::testing::AnalysisFileBuilder;
-using varnolt::testing::ProcessOptions;
-using varnolt::testing::ProcessResult;
-using varnolt::testing::ReadFile;
-using varnolt::testing::RunProcess;
-using varnolt::testing::ScratchFolder;
-using varnolt::testing::WriteFile;
+using namespace varnolt::testing;
 
 // Runs varnolt in the folder, with an optional file-size limit in bytes.
 ProcessResult Varnolt(const ScratchFolder& folder, const std::vector<std::string>& arguments,

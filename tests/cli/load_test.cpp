@@ -9,13 +9,7 @@
 
 namespace {
 
-using varnolt::testing::AnalysisFileBuilder;
-using varnolt::testing::ChildProcess;
-using varnolt::testing::ProcessResult;
-using varnolt::testing::ReadFile;
-using varnolt::testing::RunProcess;
-using varnolt::testing::ScratchFolder;
-using varnolt::testing::WriteFile;
+using namespace varnolt::testing;
 
 std::string Sound(int frames, int seed) {
     AnalysisFileBuilder builder;

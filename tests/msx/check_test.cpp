@@ -16,13 +16,7 @@ namespace {
 
 using varnolt::msx::CheckProgramText;
 using varnolt::msx::FindingText;
-using varnolt::testing::AnalysisFileBuilder;
-using varnolt::testing::ProcessOptions;
-using varnolt::testing::ProcessResult;
-using varnolt::testing::ReadFile;
-using varnolt::testing::RunProcess;
-using varnolt::testing::ScratchFolder;
-using varnolt::testing::WriteFile;
+using namespace varnolt::testing;
 
 const std::string kHeader =
     "10 _MUSIC(1,0,1,1,1,1,1)\r\n"

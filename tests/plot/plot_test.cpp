@@ -15,12 +15,7 @@
 namespace {
 
 using varnolt::PartialEntry;
-using varnolt::testing::AnalysisFileBuilder;
-using varnolt::testing::ProcessResult;
-using varnolt::testing::ReadFile;
-using varnolt::testing::RunProcess;
-using varnolt::testing::ScratchFolder;
-using varnolt::testing::WriteFile;
+using namespace varnolt::testing;
 
 ProcessResult Varnolt(const ScratchFolder& folder, const std::vector<std::string>& arguments) {
     return varnolt::testing::RunVarnolt(arguments, {folder.Path().string()});
