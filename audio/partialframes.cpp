@@ -24,7 +24,8 @@ std::string EncodePartialFrames(const PartialFrames& frames, int framesPerSecond
         const std::size_t count = std::min<std::size_t>(frames[f].size(), kPartialsPerFrame);
         for (std::size_t p = 0; p < count; ++p) {
             const Partial& partial = frames[f][p];
-            SetPartialLevel(image, static_cast<int>(f), static_cast<int>(p), ToField(partial.amplitude * kLevelPerAmplitude));
+            SetPartialLevel(image, static_cast<int>(f), static_cast<int>(p),
+                            ToField(partial.amplitude * kLevelPerAmplitude));
             SetPartialFrequency(image, static_cast<int>(f), static_cast<int>(p),
                                 ToField(partial.frequency * kFrequencyFieldsPerHertz));
         }
@@ -41,9 +42,8 @@ DecodedFrames DecodePartialFrames(std::string_view bytes) {
     decoded.frames.resize(records - 1);
     for (std::size_t f = 0; f + 1 < records; ++f) {
         for (int p = 0; p < kPartialsPerFrame; ++p) {
-            decoded.frames[f].push_back(
-                {PartialFrequency(image, static_cast<int>(f), p) / kFrequencyFieldsPerHertz,
-                 PartialLevel(image, static_cast<int>(f), p) / kLevelPerAmplitude});
+            decoded.frames[f].push_back({PartialFrequency(image, static_cast<int>(f), p) / kFrequencyFieldsPerHertz,
+                                         PartialLevel(image, static_cast<int>(f), p) / kLevelPerAmplitude});
         }
     }
     decoded.frameRateCode = LoadInt32(image + (records - 1) * kRecordBytes + kFrameRateCodeOffset);

@@ -8,8 +8,7 @@
 
 namespace varnolt::audio {
 
-RecordingAnalysis::RecordingAnalysis(const std::string& path, const RecordingPart& part)
-    : reader_(path), part_(part) {
+RecordingAnalysis::RecordingAnalysis(const std::string& path, const RecordingPart& part) : reader_(path), part_(part) {
     const SoundInfo& info = reader_.Info();
     const double rate = info.sampleRate;
     firstSample_ = static_cast<std::int64_t>(std::llround(part.startSeconds * rate));

@@ -21,8 +21,8 @@ inline constexpr double kLongestAnalysedSeconds = 365.0 * 24 * 3600;
 struct RecordingPart {
     int framesPerSecond = 30;
     AnalysisSettings settings;
-    double startSeconds = 0.0;               // 0 to kLongestAnalysedSeconds
-    std::optional<double> durationSeconds;   // to the end when not given
+    double startSeconds = 0.0;              // 0 to kLongestAnalysedSeconds
+    std::optional<double> durationSeconds;  // to the end when not given
 };
 
 enum class RecordingPartProblem : std::uint8_t {

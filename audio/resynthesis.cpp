@@ -21,7 +21,8 @@ std::vector<Voice> SoundingVoices(const std::vector<Partial>& frame, int partial
     std::vector<Voice> voices;
     const int count = std::min<int>(partialLimit, static_cast<int>(frame.size()));
     for (int p = 0; p < count; ++p) {
-        if (frame[p].amplitude > 0 && frame[p].frequency > 0) voices.push_back({frame[p].frequency, frame[p].amplitude, 0.0});
+        if (frame[p].amplitude > 0 && frame[p].frequency > 0)
+            voices.push_back({frame[p].frequency, frame[p].amplitude, 0.0});
     }
     return voices;
 }
@@ -77,8 +78,8 @@ std::vector<double> RenderPartialFrames(const PartialFrames& frames, int framesP
             born[pair.after] = false;
             const Voice& from = previous[pair.before];
             Voice& to = next[pair.after];
-            to.phase = AddGlide(out, previousInstant, nextInstant, sampleRate, from.phase, from.frequency, from.amplitude,
-                                to.frequency, to.amplitude);
+            to.phase = AddGlide(out, previousInstant, nextInstant, sampleRate, from.phase, from.frequency,
+                                from.amplitude, to.frequency, to.amplitude);
         }
         for (std::size_t a = 0; a < previous.size(); ++a) {
             if (continued[a]) continue;
@@ -90,8 +91,10 @@ std::vector<double> RenderPartialFrames(const PartialFrames& frames, int framesP
             if (!born[b]) continue;
             Voice& to = next[b];
             // Started so that it reaches phase 0 at its frame's instant.
-            const double start = -2 * std::numbers::pi * to.frequency * static_cast<double>(nextInstant - previousInstant) / sampleRate;
-            AddGlide(out, previousInstant, nextInstant, sampleRate, start, to.frequency, 0.0, to.frequency, to.amplitude);
+            const double start = -2 * std::numbers::pi * to.frequency *
+                                 static_cast<double>(nextInstant - previousInstant) / sampleRate;
+            AddGlide(out, previousInstant, nextInstant, sampleRate, start, to.frequency, 0.0, to.frequency,
+                     to.amplitude);
             to.phase = 0.0;
         }
         previous = std::move(next);

@@ -90,7 +90,8 @@ std::vector<Partial> SinusoidalAnalyser::Analyse(const double* samples) {
         const double floor = peaks.front().amplitude * kRelativeFloor;
         std::erase_if(peaks, [floor](const Partial& p) { return p.amplitude < floor; });
     }
-    if (static_cast<int>(peaks.size()) > settings_.maxPartials) peaks.resize(static_cast<std::size_t>(settings_.maxPartials));
+    if (static_cast<int>(peaks.size()) > settings_.maxPartials)
+        peaks.resize(static_cast<std::size_t>(settings_.maxPartials));
     return peaks;
 }
 

@@ -31,8 +31,8 @@ MonoSoundReader::MonoSoundReader(const std::string& path) : path_(path) {
     // A header may state any rate; the windows of a far higher one would not fit in memory.
     if (info_.sampleRate > kHighestSampleRate) {
         sf_close(file_);
-        throw SoundFileError(path + ": a sample rate of " + std::to_string(info_.sampleRate) +
-                             " Hz is more than the " + std::to_string(kHighestSampleRate) + " analysed");
+        throw SoundFileError(path + ": a sample rate of " + std::to_string(info_.sampleRate) + " Hz is more than the " +
+                             std::to_string(kHighestSampleRate) + " analysed");
     }
     if (info_.frames <= 0) {
         sf_close(file_);
@@ -80,7 +80,8 @@ void WindowedStretch::Window(std::int64_t centre, int length, double* out) {
     const std::int64_t end = std::min(first + length, sampleCount_);
     // Forget what no later window can reach.
     if (first > bufferStart_) {
-        const std::int64_t drop = std::min<std::int64_t>(first - bufferStart_, static_cast<std::int64_t>(buffer_.size()));
+        const std::int64_t drop =
+            std::min<std::int64_t>(first - bufferStart_, static_cast<std::int64_t>(buffer_.size()));
         buffer_.erase(buffer_.begin(), buffer_.begin() + drop);
         bufferStart_ += drop;
     }
@@ -111,10 +112,14 @@ struct MemoryFile {
 
 SF_VIRTUAL_IO MemoryIo() {
     SF_VIRTUAL_IO io{};
-    io.get_filelen = [](void* user) -> sf_count_t { return static_cast<sf_count_t>(static_cast<MemoryFile*>(user)->bytes.size()); };
+    io.get_filelen = [](void* user) -> sf_count_t {
+        return static_cast<sf_count_t>(static_cast<MemoryFile*>(user)->bytes.size());
+    };
     io.seek = [](sf_count_t offset, int whence, void* user) -> sf_count_t {
         auto* file = static_cast<MemoryFile*>(user);
-        const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? file->position : static_cast<sf_count_t>(file->bytes.size());
+        const sf_count_t base = whence == SEEK_SET   ? 0
+                                : whence == SEEK_CUR ? file->position
+                                                     : static_cast<sf_count_t>(file->bytes.size());
         file->position = std::max<sf_count_t>(0, base + offset);
         return file->position;
     };

@@ -53,7 +53,8 @@ struct Prepared {
         frameCount = NormaliseLevels(normalised.data(), recordCount).frameCount;
         BuildPitchTable(normalised.data(), frameCount, channelCount);
         BuildLogLevelTable();
-        pitches.assign(PitchTable.begin(), PitchTable.begin() + static_cast<std::ptrdiff_t>(frameCount) * kTablePartials);
+        pitches.assign(PitchTable.begin(),
+                       PitchTable.begin() + static_cast<std::ptrdiff_t>(frameCount) * kTablePartials);
         tracked = normalised;
         BuildPermutationTable(channelCount);
         TrackChannels(tracked.data(), frameCount, channelCount);
@@ -157,9 +158,10 @@ void RegisterAll() {
     };
     for (const Input* input : {&Largest(), &Typical()}) {
         for (const auto& [name, stage] : stages) {
-            benchmark::RegisterBenchmark((std::string(name) + "/" + input->name).c_str(),
-                                         [stage = stage, input](benchmark::State& state) { stage(state, *input); })
-                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark((std::string(name) + "/" + input->name).c_str(), [stage = stage, input](
+                                                                                              benchmark::State& state) {
+                stage(state, *input);
+            })->Unit(benchmark::kMicrosecond);
         }
     }
 }

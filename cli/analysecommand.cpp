@@ -67,8 +67,8 @@ std::string PartProblem(const audio::RecordingAnalysis& analysis, const audio::R
     if (fps > 15) ways += ", or use a longer unit (--unit 15 holds " + Seconds(kMaxAnalysisFrames / 15.0) + ")";
     return Seconds(analysis.PartSeconds()) + " of sound make " + std::to_string(analysis.FrameCount()) +
            " frames of 1/" + std::to_string(fps) + " s, more than the " + std::to_string(kMaxAnalysisFrames) +
-           " an analysis file holds (" + Seconds(static_cast<double>(kMaxAnalysisFrames) / fps) +
-           " at this unit); " + ways;
+           " an analysis file holds (" + Seconds(static_cast<double>(kMaxAnalysisFrames) / fps) + " at this unit); " +
+           ways;
 }
 
 int Analyse(const std::string& input, const std::string& output, const audio::RecordingPart& part) {

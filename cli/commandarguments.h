@@ -18,8 +18,7 @@ inline constexpr std::string_view kOutputNamedTwice = "give the output once, wit
 
 class CommandArguments {
 public:
-    CommandArguments(const Command& command, ParsedArguments parsed)
-        : command_(command), parsed_(std::move(parsed)) {}
+    CommandArguments(const Command& command, ParsedArguments parsed) : command_(command), parsed_(std::move(parsed)) {}
 
     // The operands, in the number the command takes.
     const std::vector<std::string>& Operands();

@@ -22,8 +22,7 @@ bool IsFolder(const std::string& path) {
 
 }  // namespace
 
-Outcome LoadAnalysisFile(const std::string& path, std::int32_t tailBytes, std::uint8_t*& block,
-                         std::int32_t& length) {
+Outcome LoadAnalysisFile(const std::string& path, std::int32_t tailBytes, std::uint8_t*& block, std::int32_t& length) {
     // A NUL would silently cut the name short and open some other file.
     if (path.find('\0') != std::string::npos) return {OutcomeKind::CannotOpen};
 

@@ -64,10 +64,12 @@ inline void StoreInt32(std::uint8_t* bytes, std::int32_t value) {
 
 // The 8-byte entry of one partial in the loaded image.
 inline std::uint8_t* PartialAt(std::uint8_t* image, int frame, int partial) {
-    return image + static_cast<std::ptrdiff_t>(frame) * kRecordBytes + static_cast<std::ptrdiff_t>(partial) * kPartialBytes;
+    return image + static_cast<std::ptrdiff_t>(frame) * kRecordBytes +
+           static_cast<std::ptrdiff_t>(partial) * kPartialBytes;
 }
 inline const std::uint8_t* PartialAt(const std::uint8_t* image, int frame, int partial) {
-    return image + static_cast<std::ptrdiff_t>(frame) * kRecordBytes + static_cast<std::ptrdiff_t>(partial) * kPartialBytes;
+    return image + static_cast<std::ptrdiff_t>(frame) * kRecordBytes +
+           static_cast<std::ptrdiff_t>(partial) * kPartialBytes;
 }
 inline std::int32_t PartialLevel(const std::uint8_t* image, int frame, int partial) {
     return LoadInt32(PartialAt(image, frame, partial) + kLevelOffset);

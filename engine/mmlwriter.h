@@ -16,8 +16,8 @@ inline constexpr std::string_view kProgramSetUpLines =
     "30 _VOICE COPY(T,@63)\r\n";
 
 // Note names by semitone within the octave, as MML writes them: sharps with "+".
-inline constexpr std::array<std::string_view, 12> kNoteNames = {"C", "C+", "D", "D+", "E", "F",
-                                                                "F+", "G", "G+", "A", "A+", "B"};
+inline constexpr std::array<std::string_view, 12> kNoteNames = {"C",  "C+", "D",  "D+", "E",  "F",
+                                                                "F+", "G",  "G+", "A",  "A+", "B"};
 
 // Writes the program for NoteVolumeTable into TextBuffer from its first byte and
 // returns its length in bytes (115 for no frame, at most 806,240).

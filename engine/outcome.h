@@ -9,10 +9,10 @@ namespace varnolt {
 
 enum class OutcomeKind : std::uint8_t {
     Done,
-    VolumeOutOfRange,   // the volume is not a number from 20 to 200
-    NotADatFile,        // the name does not end in "dat"
+    VolumeOutOfRange,  // the volume is not a number from 20 to 200
+    NotADatFile,       // the name does not end in "dat"
     FileNotFound,
-    CannotOpen,         // a missing folder, no permission, not a regular file, locked
+    CannotOpen,  // a missing folder, no permission, not a regular file, locked
     OutOfMemory,
     ReadError,          // the file shrank while it was read
     NoData,             // shorter than one record

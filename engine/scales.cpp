@@ -26,7 +26,8 @@ NormalisedLevels NormaliseLevels(std::uint8_t* image, int recordCount) {
     std::array<std::int32_t, kPartialsPerFrame> slotMaximum;
     slotMaximum.fill(1);
     for (int f = 0; f < frameCount; ++f) {
-        for (int p = 0; p < kPartialsPerFrame; ++p) slotMaximum[p] = std::max(slotMaximum[p], PartialLevel(image, f, p));
+        for (int p = 0; p < kPartialsPerFrame; ++p)
+            slotMaximum[p] = std::max(slotMaximum[p], PartialLevel(image, f, p));
     }
     const std::int32_t maximum = *std::max_element(slotMaximum.begin(), slotMaximum.end());
     // Level x 65535 / maximum, in double and truncated, is the whole quotient of the
@@ -79,22 +80,22 @@ void WritePitches(const std::uint8_t* image, int frameCount, int channelCount, c
 }  // namespace
 
 void BuildPitchTable(const std::uint8_t* image, int frameCount, int channelCount) {
-    PrefaultForWriting(PitchTable.data(), static_cast<std::size_t>(frameCount) * kTablePartials * sizeof(PitchTable[0]));
+    PrefaultForWriting(PitchTable.data(),
+                       static_cast<std::size_t>(frameCount) * kTablePartials * sizeof(PitchTable[0]));
     if (frameCount * channelCount < kValuesWorthSteps) {
         WritePitches(image, frameCount, channelCount, PitchOfFrequencyField);
         return;
     }
     static const FrequencySteps pitchSteps(PitchOfHertz, FirstHertzOfPitch);
     WritePitches(image, frameCount, channelCount, [](std::int32_t field) {
-        return field > 0 ? pitchSteps(static_cast<double>(field) / kFrequencyFieldsPerHertz) : PitchOfFrequencyField(field);
+        return field > 0 ? pitchSteps(static_cast<double>(field) / kFrequencyFieldsPerHertz)
+                         : PitchOfFrequencyField(field);
     });
 }
 
 namespace {
 
-std::int32_t LogLevelOf(int level) {
-    return TruncateToInt32(std::log(static_cast<double>(level)) * kLogLevelScale);
-}
+std::int32_t LogLevelOf(int level) { return TruncateToInt32(std::log(static_cast<double>(level)) * kLogLevelScale); }
 
 // Below this level the table takes a logarithm for every entry.
 constexpr int kLogLevelStepsFrom = 1024;

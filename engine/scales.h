@@ -6,8 +6,8 @@
 namespace varnolt {
 
 struct NormalisedLevels {
-    int frameCount;            // records before the trailer
-    std::int32_t levelDivisor; // always 65535
+    int frameCount;             // records before the trailer
+    std::int32_t levelDivisor;  // always 65535
 };
 
 // Drops the trailer from the count and rescales every level of frames 0 .. N-1 in the

@@ -93,7 +93,8 @@ OrderingChoice CheapestOrdering(const std::uint8_t* image, int frame) {
     cheapestRest[kAll] = 0;
     [&]<unsigned... I>(std::integer_sequence<unsigned, I...>) {
         (FillCheapestRest<M, kAll - 1 - I>(terms, cheapestRest), ...);
-    }(std::make_integer_sequence<unsigned, kAll>{});
+    }
+    (std::make_integer_sequence<unsigned, kAll>{});
 
     OrderingChoice best{0, cheapestRest[0]};
     unsigned placed = 0;

@@ -32,16 +32,12 @@ struct BlockPool {
     int count = 0;
 };
 
-std::size_t RoundUpToLargePages(std::size_t bytes) {
-    return (bytes + kLargePageBytes - 1) & ~(kLargePageBytes - 1);
-}
+std::size_t RoundUpToLargePages(std::size_t bytes) { return (bytes + kLargePageBytes - 1) & ~(kLargePageBytes - 1); }
 
 // A large page is zeroed whole when first touched: worth it for a range of this size
 // or more, not for the few small pages of a short file, nor once the sanitizer must see
 // the ends of each heap block.
-bool WorthLargePages(std::size_t bytes) {
-    return !VARNOLT_ADDRESS_SANITIZER && bytes >= kLargePageBytes / 32;
-}
+bool WorthLargePages(std::size_t bytes) { return !VARNOLT_ADDRESS_SANITIZER && bytes >= kLargePageBytes / 32; }
 
 // Large blocks are whole large pages of their own, starting on a large-page boundary:
 // a mapping the system places anywhere would share its first and last large page with
@@ -86,8 +82,7 @@ void* PoolAlloc(std::int32_t byteCount) {
     // writing past its slots.
     if (pool.count == static_cast<int>(pool.slots.size())) return nullptr;
     // A negative count is a request no system can meet: it fails like one.
-    const BlockPool::Block block =
-        byteCount > 0 ? TakeBlock(static_cast<std::size_t>(byteCount)) : BlockPool::Block{};
+    const BlockPool::Block block = byteCount > 0 ? TakeBlock(static_cast<std::size_t>(byteCount)) : BlockPool::Block{};
     pool.slots[pool.count] = block;
     ++pool.count;
     return block.start;

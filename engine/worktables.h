@@ -14,8 +14,8 @@ namespace varnolt {
 // (the writer reads whole groups of six), and the largest program (806,240 bytes) fills
 // less than a twentieth of TextBuffer's 16 MiB. No stage compares an index with a
 // capacity; the record limit keeps every access inside.
-inline constexpr int kTableFrames = 60000;        // rows of the per-partial tables
-inline constexpr int kNoteVolumeFrames = 96000;   // rows of NoteVolumeTable
+inline constexpr int kTableFrames = 60000;       // rows of the per-partial tables
+inline constexpr int kNoteVolumeFrames = 96000;  // rows of NoteVolumeTable
 inline constexpr int kTextBufferBytes = 16 << 20;
 inline constexpr int kTablePartials = 8;
 inline constexpr int kNoteVolumeChannels = 5;

@@ -31,10 +31,22 @@ struct VolumeCase {
 
 // Sixteen entries, so byte 0 picks one without bias.
 constexpr std::array<VolumeCase, 16> kVolumes = {{
-    {"100", true},        {"20", true},         {"200", true},    {"19", false},
-    {"201", false},       {"+20", true},        {" 150", true},   {"abc", false},
-    {"", false},          {"100abc", true},     {"-20", false},   {"\t60", true},
-    {"4294967396", false}, {"2147483648", false}, {"0", false},    {"050", true},
+    {"100", true},
+    {"20", true},
+    {"200", true},
+    {"19", false},
+    {"201", false},
+    {"+20", true},
+    {" 150", true},
+    {"abc", false},
+    {"", false},
+    {"100abc", true},
+    {"-20", false},
+    {"\t60", true},
+    {"4294967396", false},
+    {"2147483648", false},
+    {"0", false},
+    {"050", true},
 }};
 
 constexpr std::string_view kHeader =
@@ -71,7 +83,6 @@ void WriteBusyFile() {
     }
     fuzzsupport::WriteWholeFile(busyPath, bytes.data(), bytes.size());
 }
-
 
 std::int32_t ReadInt32Le(const std::uint8_t* p) {
     return static_cast<std::int32_t>(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
@@ -142,7 +153,8 @@ void CheckProgram(const std::string& program, int frameCount, int channelCount, 
     // octave out of PLAY's range, nothing it cannot read.
     for (const varnolt::msx::ProgramFinding& finding : varnolt::msx::CheckProgramText(program)) {
         const std::string& message = finding.message;
-        const bool expected = message.rfind("the line is ", 0) == 0 || message.find(": octave O") != std::string::npos ||
+        const bool expected = message.rfind("the line is ", 0) == 0 ||
+                              message.find(": octave O") != std::string::npos ||
                               message.find(" the octave to ") != std::string::npos;
         Require(expected, "the check does not read the program as written", varnolt::msx::FindingText(finding));
     }
@@ -205,7 +217,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(warning == !volume.accepted, "wrong message kind");
 
     const auto program = fuzzsupport::ReadWholeFile(outputPath);
-    Require(program.has_value() == (message == messages::kFinished), "program written without success, or success without a program");
+    Require(program.has_value() == (message == messages::kFinished),
+            "program written without success, or success without a program");
     if (program) {
         CheckProgram(*program, static_cast<int>(records) - 1, ChosenChannelCount(inputs), framesPerSecond);
 
@@ -215,7 +228,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         busy.volumeText = "200";
         busy.ch5Selected = true;
         Require(fuzzsupport::ConvertOnce(busy).first == messages::kFinished, "the busy file did not convert");
-        Require(fuzzsupport::ConvertOnce(inputs).first == messages::kFinished, "second conversion of the same file failed");
+        Require(fuzzsupport::ConvertOnce(inputs).first == messages::kFinished,
+                "second conversion of the same file failed");
         Require(fuzzsupport::ReadWholeFile(outputPath) == program, "program depends on the conversion before it");
     }
     for (const std::string& name : fuzzsupport::FolderEntries(folder)) {

@@ -79,7 +79,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     folder = fuzzsupport::MakeScratchFolder("varnolt-fuzz-inputs");
     if (::chdir(folder.c_str()) != 0) fuzzsupport::Fail("cannot enter the scratch folder", folder);
     const std::vector<std::uint8_t> valid = SmallAnalysisFile();
-    for (std::string_view name : kValidFiles) fuzzsupport::WriteWholeFile(std::string(name), valid.data(), valid.size());
+    for (std::string_view name : kValidFiles)
+        fuzzsupport::WriteWholeFile(std::string(name), valid.data(), valid.size());
     fuzzsupport::WriteWholeFile(std::string(kEmptyFile), nullptr, 0);
     std::atexit(RemoveScratchFolder);
     return 0;

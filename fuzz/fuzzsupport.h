@@ -37,9 +37,8 @@ inline void Require(bool condition, const char* what, std::string_view detail = 
 inline std::pair<std::string, varnolt::MessageKind> ConvertOnce(const varnolt::ConversionInputs& inputs) {
     std::vector<std::pair<std::string, varnolt::MessageKind>> shown;
     try {
-        varnolt::RunConversion(inputs, [&](const std::string& text, varnolt::MessageKind kind) {
-            shown.emplace_back(text, kind);
-        });
+        varnolt::RunConversion(
+            inputs, [&](const std::string& text, varnolt::MessageKind kind) { shown.emplace_back(text, kind); });
     } catch (const std::system_error& error) {
         Fail("system error on a healthy disk", error.what());
     }

@@ -38,8 +38,8 @@ void RenderChannel(const ChannelScore& score, int sampleRate, double scale, std:
     for (std::size_t e = 0; e < score.size(); ++e) {
         const ChannelEvent& event = score[e];
         const std::int64_t first = SampleOfTick(boundaries[e], sampleRate);
-        const std::int64_t end = std::min<std::int64_t>(SampleOfTick(boundaries[e + 1], sampleRate),
-                                                       static_cast<std::int64_t>(mix.size()));
+        const std::int64_t end =
+            std::min<std::int64_t>(SampleOfTick(boundaries[e + 1], sampleRate), static_cast<std::int64_t>(mix.size()));
         const bool sounding = event.note >= 0;
         const double target = sounding ? scale * VolumeAmplitude(event.volume) : 0.0;
         if (sounding) frequency = NoteFrequency(event.note);

@@ -12,10 +12,10 @@ inline constexpr int kTicksPerSecond = 60;
 
 // One note or rest of a channel, in the order played.
 struct ChannelEvent {
-    double ticks = 0;    // length in 1/60 s, before rounding to whole ticks
-    int note = -1;       // semitone number, octave x 12 + semitone (57: A of octave 4); -1 rests
-    int volume = 8;      // 0 .. 15
-    bool tied = false;   // '&': the next note continues this tone instead of striking anew
+    double ticks = 0;   // length in 1/60 s, before rounding to whole ticks
+    int note = -1;      // semitone number, octave x 12 + semitone (57: A of octave 4); -1 rests
+    int volume = 8;     // 0 .. 15
+    bool tied = false;  // '&': the next note continues this tone instead of striking anew
 };
 using ChannelScore = std::vector<ChannelEvent>;
 

@@ -77,17 +77,15 @@ std::string ShownShortened(std::string_view bytes) {
 
 std::string At(std::size_t index) { return " at character " + std::to_string(index + 1); }
 
-bool IsAllDigits(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), IsDigit);
-}
+bool IsAllDigits(std::string_view text) { return !text.empty() && std::all_of(text.begin(), text.end(), IsDigit); }
 
 // A variable with an optional subscript: "T", "A1$", "T(8)", "T(I+1, 2)".
 bool ReadVariable(std::string_view text, std::size_t& position) {
     SkipSpaces(text, position);
     if (position >= text.size() || !IsLetter(text[position])) return false;
     while (position < text.size() && (IsLetter(text[position]) || IsDigit(text[position]))) ++position;
-    if (position < text.size() && (text[position] == '$' || text[position] == '%' || text[position] == '!' ||
-                                   text[position] == '#')) {
+    if (position < text.size() &&
+        (text[position] == '$' || text[position] == '%' || text[position] == '!' || text[position] == '#')) {
         ++position;
     }
     SkipSpaces(text, position);

@@ -18,10 +18,10 @@ inline constexpr std::size_t kLongestLoadedLine = 255;
 inline constexpr std::size_t kLongestPlayString = 255;
 
 struct ProgramFinding {
-    int physicalLine = 0;  // 1 for the first line of the text
-    int lineNumber = -1;   // the BASIC line number; -1 when the line has no readable one
-    std::string message;   // what is wrong and where in the line, e.g.
-                           // "PLAY string 2: octave O9 at character 17 is out of range 1-8"
+    int physicalLine = 0;      // 1 for the first line of the text
+    int lineNumber = -1;       // the BASIC line number; -1 when the line has no readable one
+    std::string message;       // what is wrong and where in the line, e.g.
+                               // "PLAY string 2: octave O9 at character 17 is out of range 1-8"
     bool lineTooLong = false;  // LOAD would cut the line; PLAY as written would still play it
 };
 

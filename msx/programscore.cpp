@@ -71,8 +71,9 @@ private:
         std::vector<std::string_view> strings;
         if (ReadPlayStrings(statement, strings)) {
             if (!playing && setUpLines_ != 3) {
-                Problem("the set-up lines before the first PLAY are not the converter's, which define voice 63, "
-                        "the one voice the preview models");
+                Problem(
+                    "the set-up lines before the first PLAY are not the converter's, which define voice 63, "
+                    "the one voice the preview models");
             }
             playing = true;
             for (std::size_t k = 0; k < strings.size(); ++k) ReadString(k, strings[k]);
@@ -158,8 +159,8 @@ private:
         channel.ticks += event.ticks;
         if (channel.ticks > maxTicks_) {
             tooLong_ = true;
-            Problem(where + "the program plays for more than the " + std::to_string(static_cast<long>(maxTicks_ / 3600)) +
-                    " minutes a preview renders");
+            Problem(where + "the program plays for more than the " +
+                    std::to_string(static_cast<long>(maxTicks_ / 3600)) + " minutes a preview renders");
         }
     }
 

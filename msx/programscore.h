@@ -12,7 +12,7 @@ namespace varnolt::msx {
 
 struct ProgramScore {
     std::vector<ChannelScore> channels;  // string k of every PLAY #2 plays channel k
-    std::vector<std::string> problems;          // "line N: ..." for what cannot be played
+    std::vector<std::string> problems;   // "line N: ..." for what cannot be played
 };
 
 // Reads the set-up lines (they must define voice 63 as the converter does: no other

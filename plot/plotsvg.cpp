@@ -5,8 +5,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <initializer_list>
 #include <filesystem>
+#include <initializer_list>
 #include <vector>
 
 #include "analysisfile.h"
@@ -116,9 +116,9 @@ std::string NoteName(int note) {
 }
 
 struct Axes {
-    int lowestOctave;   // the bottom band
+    int lowestOctave;  // the bottom band
     int octaveCount;
-    int frameCount;     // at least 1, so that an empty file still has a time axis
+    int frameCount;  // at least 1, so that an empty file still has a time axis
     int framesPerSecond;
 
     double X(double frame) const { return kPlotLeft + frame * (kPlotRight - kPlotLeft) / frameCount; }
@@ -135,7 +135,8 @@ struct Axes {
 };
 
 const std::uint8_t* NoteVolumeAt(int frame, int channel) {
-    return &NoteVolumeTable[static_cast<std::size_t>(frame) * kNoteVolumeFrameBytes + static_cast<std::size_t>(channel) * 2];
+    return &NoteVolumeTable[static_cast<std::size_t>(frame) * kNoteVolumeFrameBytes +
+                            static_cast<std::size_t>(channel) * 2];
 }
 
 // Where a partial is drawn as a dot: it could sound at the loudest volume setting, and its
@@ -244,8 +245,7 @@ void AppendHeader(std::string& out, const PlotCaption& caption, const Axes& axes
     double x = kPlotLeft;
     constexpr double kLegendY = 52;
     for (int k = 0; k < caption.channelCount; ++k) {
-        AppendRect(out, x, kLegendY - 10, 22, 10,
-                   "fill=\"" + std::string(kChannelColours[k]) + "\"");
+        AppendRect(out, x, kLegendY - 10, 22, 10, "fill=\"" + std::string(kChannelColours[k]) + "\"");
         AppendText(out, x + 28, kLegendY, {}, "channel " + Integer(k + 1));
         x += 104;
     }
@@ -275,8 +275,8 @@ void AppendPitchGrid(std::string& out, const Axes& axes) {
         const int octave = axes.lowestOctave + i;
         const double bottom = axes.Y(octave * kNotesPerOctave - 0.5);
         const double top = axes.Y(octave * kNotesPerOctave + 11.5);
-        const std::string_view fill =
-            !IsPlayableOctave(octave) ? "url(#unplayable)" : (octave % 2 == 0 ? "#f3f3f3" : "#fbfbfb");
+        const std::string_view fill = !IsPlayableOctave(octave) ? "url(#unplayable)"
+                                                                : (octave % 2 == 0 ? "#f3f3f3" : "#fbfbfb");
         AppendRect(out, kPlotLeft, top, kPlotRight - kPlotLeft, bottom - top, "fill=\"" + std::string(fill) + "\"");
         // Semitone lines only where they stand apart.
         if (semitone >= 4) {
@@ -306,8 +306,7 @@ void AppendTimeAxis(std::string& out, const Axes& axes) {
         AppendLine(out, x, kPlotTop, x, kPlotBottom + 5, "stroke=\"#000\" stroke-opacity=\"0.12\"");
         AppendText(out, x, kPlotBottom + 20, "text-anchor=\"middle\"", Number(i * step, decimals));
     }
-    AppendText(out, (kPlotLeft + kPlotRight) / 2, kPlotBottom + 42, "text-anchor=\"middle\" fill=\"#555\"",
-               "time (s)");
+    AppendText(out, (kPlotLeft + kPlotRight) / 2, kPlotBottom + 42, "text-anchor=\"middle\" fill=\"#555\"", "time (s)");
 }
 
 // Every partial that could sound, as one dot per cell of the page: one path per loudness
@@ -470,11 +469,12 @@ std::string BuildPlotSvg(const PlotCaption& caption) {
     AppendInteger(out, static_cast<long long>(kWidth));
     out += ' ';
     AppendInteger(out, static_cast<long long>(kHeight));
-    out += "\" font-family=\"sans-serif\" font-size=\"13\">\n"
-           "<defs><pattern id=\"unplayable\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\" "
-           "patternTransform=\"rotate(45)\"><rect width=\"6\" height=\"6\" fill=\"#f6f6f6\"/>"
-           "<line x1=\"0\" y1=\"0\" x2=\"0\" y2=\"6\" stroke=\"#d8d8d8\" stroke-width=\"2\"/></pattern></defs>\n"
-           "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
+    out +=
+        "\" font-family=\"sans-serif\" font-size=\"13\">\n"
+        "<defs><pattern id=\"unplayable\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\" "
+        "patternTransform=\"rotate(45)\"><rect width=\"6\" height=\"6\" fill=\"#f6f6f6\"/>"
+        "<line x1=\"0\" y1=\"0\" x2=\"0\" y2=\"6\" stroke=\"#d8d8d8\" stroke-width=\"2\"/></pattern></defs>\n"
+        "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
     AppendHeader(out, caption, axes);
     AppendPitchGrid(out, axes);
     AppendTimeAxis(out, axes);
@@ -490,8 +490,8 @@ Outcome PlotAnalysisFile(const std::string& path, const ConversionOptions& optio
     const ScopedPoolRelease releasePool;
     int frameCount = 0;
     if (const Outcome prepared = PrepareNotes(path, options, frameCount); !prepared.Succeeded()) return prepared;
-    const std::string svg = BuildPlotSvg({std::filesystem::path(path).filename().string(), frameCount,
-                                          options.framesPerSecond, options.channelCount});
+    const std::string svg = BuildPlotSvg(
+        {std::filesystem::path(path).filename().string(), frameCount, options.framesPerSecond, options.channelCount});
     return WriteFileAtomically(svg, output, "the picture");
 }
 

@@ -68,7 +68,8 @@ TEST(Preview, OneNoteSoundsAtItsPitchForItsTicks) {
     EXPECT_LT(Rms(sound, 40 * 800 + 60, sound.size()), 1e-4);  // 16-bit silence
     // No click where it stops.
     double largestStep = 0;
-    for (std::size_t n = 1; n < sound.size(); ++n) largestStep = std::max(largestStep, std::abs(sound[n] - sound[n - 1]));
+    for (std::size_t n = 1; n < sound.size(); ++n)
+        largestStep = std::max(largestStep, std::abs(sound[n] - sound[n - 1]));
     EXPECT_LT(largestStep, 2 * std::numbers::pi * 440 / 48000 * 1.1);
 }
 
@@ -97,11 +98,12 @@ TEST(Preview, PlaysWhatConvertWritesAndRefusesWhatItCannot) {
         {Program({"1000 PLAY#2,\"@63A\"", "1010 BEEP"}), "line 1010: only PLAY #2 statements"},
         {Program({"1000 PLAY#2,\"@2A\""}), "line 1000: PLAY string 1: voice @2 is not modelled"},
         {Program({"1000 PLAY#2,\"@63A\",\"C\""}), "line 1000: PLAY string 2: a note before @63"},
-        {Program({"1000 PLAY#2,\"@63A\"", "1010 PLAY#2,\"O9A\""}), "line 1010: PLAY string 1: octave O9 at character 1"},
+        {Program({"1000 PLAY#2,\"@63A\"", "1010 PLAY#2,\"O9A\""}),
+         "line 1010: PLAY string 1: octave O9 at character 1"},
         {Program({"1000 PLAY#2,\"@63AX\""}), "line 1000: PLAY string 1: 'X' at character 5 is not an MML command"},
         // 45 minutes of whole notes at the slowest tempo.
-        {Program({"1000 PLAY#2,\"@63T32L1" + std::string(120, 'A') + "\"", "1010 PLAY#2,\"" + std::string(120, 'A') + "\"",
-                  "1020 PLAY#2,\"" + std::string(120, 'A') + "\""}),
+        {Program({"1000 PLAY#2,\"@63T32L1" + std::string(120, 'A') + "\"",
+                  "1010 PLAY#2,\"" + std::string(120, 'A') + "\"", "1020 PLAY#2,\"" + std::string(120, 'A') + "\""}),
          "line 1010: PLAY string 1: the program plays for more than the 25 minutes a preview renders"},
         {Program({"1000 PLAY#2,\"@63A\" : PLAY#2,\"B\""}), "line 1000: only a line of one PLAY #2 statement"},
     };

@@ -19,7 +19,6 @@ namespace {
 
 using namespace varnolt::testing;
 
-
 const std::string kEarlier = varnolt::testing::kEarlierProgram;
 const std::string kFinished = "終了しました\n";
 

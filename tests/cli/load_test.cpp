@@ -15,7 +15,9 @@ std::string Sound(int frames, int seed) {
     AnalysisFileBuilder builder;
     for (int f = 0; f < frames; ++f) {
         auto partials = AnalysisFileBuilder::Uniform(0, 0);
-        for (int p = 0; p < 8; ++p) partials[p] = {1000 + (seed * 7919 + f * 104729 + p * 1299709) % 60000, 300 + (seed * 31 + f * 53 + p * 977) % 40000};
+        for (int p = 0; p < 8; ++p)
+            partials[p] = {1000 + (seed * 7919 + f * 104729 + p * 1299709) % 60000,
+                           300 + (seed * 31 + f * 53 + p * 977) % 40000};
         builder.Frame(partials);
     }
     return builder.Trailer(30).Bytes();

@@ -47,7 +47,8 @@ TEST(LoadAnalysisFile, AFailedOpenStoresNothing) {
     std::uint8_t* block = reinterpret_cast<std::uint8_t*>(&block);
     std::int32_t length = -1;
     EXPECT_EQ(LoadAnalysisFile(folder / "none.dat", kZeroTailBytes, block, length), Outcome{OutcomeKind::FileNotFound});
-    EXPECT_EQ(LoadAnalysisFile(std::string("x.dat\0y", 7), kZeroTailBytes, block, length), Outcome{OutcomeKind::CannotOpen});
+    EXPECT_EQ(LoadAnalysisFile(std::string("x.dat\0y", 7), kZeroTailBytes, block, length),
+              Outcome{OutcomeKind::CannotOpen});
     EXPECT_EQ(block, reinterpret_cast<std::uint8_t*>(&block));
     EXPECT_EQ(length, -1);
     EXPECT_EQ(PoolBlockCount(), 0);

@@ -77,7 +77,8 @@ TEST(FrequencySteps, PitchTableMatchesTheLogarithmEverywhere) {
     const std::vector<std::uint8_t> image = ImageOfFields(fields, 5, frameCount);
     BuildPitchTable(image.data(), frameCount, 5);
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        ASSERT_EQ(PitchTable[i / 5 * kTablePartials + i % 5], PitchOfFrequencyField(fields[i])) << "field " << fields[i];
+        ASSERT_EQ(PitchTable[i / 5 * kTablePartials + i % 5], PitchOfFrequencyField(fields[i]))
+            << "field " << fields[i];
     }
 }
 

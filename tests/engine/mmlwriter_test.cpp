@@ -51,11 +51,10 @@ TEST_F(WriteMmlProgramTest, SevenFramesThreeChannels) {
                {{26, 10}, {0, 0}, {42, 6}},
                {{33, 0}, {0, 0}, {0, 0}},
                {{61, 15}, {0, 0}, {54, 6}}});
-    const std::string expected =
-        kHeader +
-        "1000 PLAY#2,\"@63T120L60V12O4A&A&>A&V10<A+&O2D&R60\",\"@63T120L60R20V8O4C&R30\","
-        "\"@63T120L60V5O3E&F&V6F+&R60F+&R60\"\r\n"
-        "1010 PLAY#2,\"V15O5C+&R12\",\"R10\",\">F+&R12\"\r\n";
+    const std::string expected = kHeader +
+                                 "1000 PLAY#2,\"@63T120L60V12O4A&A&>A&V10<A+&O2D&R60\",\"@63T120L60R20V8O4C&R30\","
+                                 "\"@63T120L60V5O3E&F&V6F+&R60F+&R60\"\r\n"
+                                 "1010 PLAY#2,\"V15O5C+&R12\",\"R10\",\">F+&R12\"\r\n";
     const std::string program = Program(7, 3, 30);
     EXPECT_EQ(program, expected);
     EXPECT_EQ(program.size(), 270u);
@@ -95,19 +94,28 @@ TEST_F(WriteMmlProgramTest, RestRunsOctaveMarksAndCarriedState) {
     } cases[] = {
         {"runs of 1 to 6 rests",
          {{0, 0}, {57, 1}, {0, 0}, {0, 0}, {57, 1}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {57, 1}, {0, 0}, {0, 0}},
-         "R60V1O4A&R30A&R60", "R20A&R30"},
-        {"rest rest note rest", {{0, 0}, {0, 0}, {60, 2}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}},
-         "R30V2O5C&R20", "R10"},
-        {"rests on both lines", {{24, 3}, {24, 3}, {24, 3}, {24, 3}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}},
-         "V3O2C&C&C&C&R30", "R10"},
+         "R60V1O4A&R30A&R60",
+         "R20A&R30"},
+        {"rest rest note rest",
+         {{0, 0}, {0, 0}, {60, 2}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}},
+         "R30V2O5C&R20",
+         "R10"},
+        {"rests on both lines",
+         {{24, 3}, {24, 3}, {24, 3}, {24, 3}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}},
+         "V3O2C&C&C&C&R30",
+         "R10"},
         {"octave marks and octave 10",
          {{120, 9}, {132, 9}, {120, 9}, {96, 9}, {255, 9}, {11, 9}, {23, 10}, {23, 11}, {0, 0}, {0, 0}, {0, 0}, {0, 0}},
-         "V9O:C&>C&<C&O8C&OED+&O0B&", "V10>B&V11B&R15"},
+         "V9O:C&>C&<C&O8C&OED+&O0B&",
+         "V10>B&V11B&R15"},
         {"state carries over rests and lines",
          {{57, 12}, {0, 0}, {57, 12}, {0, 0}, {0, 0}, {0, 0}, {69, 12}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}},
-         "V12O4A&R60A&R20", ">A&R12"},
-        {"volume zero is a rest whatever the note", {{57, 0}, {58, 0}, {59, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}},
-         "R10", "R10"},
+         "V12O4A&R60A&R20",
+         ">A&R12"},
+        {"volume zero is a rest whatever the note",
+         {{57, 0}, {58, 0}, {59, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}},
+         "R10",
+         "R10"},
     };
     for (const Case& c : cases) {
         std::vector<std::vector<NoteVolumePair>> frames;
@@ -137,9 +145,13 @@ TEST_F(WriteMmlProgramTest, LargestInputGivesTheLargestText) {
 }
 
 TEST(AppendDecimal, WritesAtMostTenCharacters) {
-    const std::pair<std::int32_t, std::string> cases[] = {
-        {0, "0"}, {7, "7"}, {15, "15"}, {-5, "-5"}, {30990, "30990"}, {2147483647, "2147483647"},
-        {-2147483647 - 1, "-214748364"}};
+    const std::pair<std::int32_t, std::string> cases[] = {{0, "0"},
+                                                          {7, "7"},
+                                                          {15, "15"},
+                                                          {-5, "-5"},
+                                                          {30990, "30990"},
+                                                          {2147483647, "2147483647"},
+                                                          {-2147483647 - 1, "-214748364"}};
     for (const auto& [value, text] : cases) {
         char buffer[16] = {};
         char* position = buffer;

@@ -25,8 +25,14 @@ std::vector<std::uint8_t> ImageOf(const std::string& bytes) {
 TEST(NormaliseLevels, ScalesTheLargestLevelTo65535AndSilencesNegativeLevels) {
     // Largest level 1000, spread over two frames; the trailer sits after them.
     const auto image0 = ImageOf(AnalysisFileBuilder()
-                                    .Frame({{{1000, 4400}, {500, 4400}, {333, 4400}, {1, 4400},
-                                             {0, 4400}, {-500, 4400}, {-2147483647 - 1, 4400}, {999, 4400}}})
+                                    .Frame({{{1000, 4400},
+                                             {500, 4400},
+                                             {333, 4400},
+                                             {1, 4400},
+                                             {0, 4400},
+                                             {-500, 4400},
+                                             {-2147483647 - 1, 4400},
+                                             {999, 4400}}})
                                     .Frame(AnalysisFileBuilder::Uniform(7, 100))
                                     .Trailer(30)
                                     .Bytes());
@@ -95,22 +101,40 @@ TEST(PitchOfFrequencyField, MatchesTheThirdOfASemitoneScale) {
         std::int32_t field;
         std::int32_t pitch;
     } cases[] = {
-        {0, -228},   {1, -228},    {10, -109},   {80, -1},     {81, 0},      {83, 0},
-        {84, 1},     {100, 10},    {4400, 207},  {4401, 207},  {8800, 243},  {10000, 249},
-        {200000, 405}, {2147483647, 887}, {-1, 0}, {-4400, 0},
+        {0, -228},
+        {1, -228},
+        {10, -109},
+        {80, -1},
+        {81, 0},
+        {83, 0},
+        {84, 1},
+        {100, 10},
+        {4400, 207},
+        {4401, 207},
+        {8800, 243},
+        {10000, 249},
+        {200000, 405},
+        {2147483647, 887},
+        {-1, 0},
+        {-4400, 0},
         // Octaves of 440 Hz fall exactly on steps, just above them.
-        {275, 63},   {550, 99},    {1100, 135},  {2200, 171},  {17600, 279},
+        {275, 63},
+        {550, 99},
+        {1100, 135},
+        {2200, 171},
+        {17600, 279},
     };
     for (const Case& c : cases) EXPECT_EQ(PitchOfFrequencyField(c.field), c.pitch) << "field " << c.field;
 }
 
 TEST(BuildPitchTable, WritesOnlyTheFirstChannelCountPartials) {
     PitchTable.fill(-7);
-    const auto image = ImageOf(AnalysisFileBuilder()
-                                   .Frame({{{1, 4400}, {1, 8800}, {1, 0}, {1, 100}, {1, 10}, {1, 4400}, {1, 4400}, {1, 4400}}})
-                                   .Frame(AnalysisFileBuilder::Uniform(1, 10000))
-                                   .Trailer(0)
-                                   .Bytes());
+    const auto image =
+        ImageOf(AnalysisFileBuilder()
+                    .Frame({{{1, 4400}, {1, 8800}, {1, 0}, {1, 100}, {1, 10}, {1, 4400}, {1, 4400}, {1, 4400}}})
+                    .Frame(AnalysisFileBuilder::Uniform(1, 10000))
+                    .Trailer(0)
+                    .Bytes());
     BuildPitchTable(image.data(), 2, 3);
     const std::int32_t expected[16] = {207, 243, -228, -7, -7, -7, -7, -7, 249, 249, 249, -7, -7, -7, -7, -7};
     for (int i = 0; i < 16; ++i) EXPECT_EQ(PitchTable[i], expected[i]) << "entry " << i;
@@ -120,13 +144,14 @@ TEST(BuildPitchTable, WritesOnlyTheFirstChannelCountPartials) {
 TEST(BuildLogLevelTable, HoldsTruncatedThousandthsOfTheNaturalLogarithm) {
     BuildLogLevelTable();
     BuildLogLevelTable();  // built once; a second call leaves it as it is
-    const std::pair<int, std::int32_t> entries[] = {{0, 0},       {1, 0},        {2, 693},      {3, 1098},
-                                                    {10, 2302},   {1024, 6931},  {32768, 10397}, {65512, 11089},
+    const std::pair<int, std::int32_t> entries[] = {{0, 0},         {1, 0},        {2, 693},       {3, 1098},
+                                                    {10, 2302},     {1024, 6931},  {32768, 10397}, {65512, 11089},
                                                     {65513, 11090}, {65535, 11090}};
     for (const auto& [level, value] : entries) EXPECT_EQ(LogLevelTable[level], value) << "level " << level;
     // Every entry as its logarithm gives it, though the table takes far fewer.
     for (std::size_t i = 1; i < LogLevelTable.size(); ++i) {
-        ASSERT_EQ(LogLevelTable[i], static_cast<std::int32_t>(std::log(static_cast<double>(i)) * 1000.0)) << "level " << i;
+        ASSERT_EQ(LogLevelTable[i], static_cast<std::int32_t>(std::log(static_cast<double>(i)) * 1000.0))
+            << "level " << i;
     }
 }
 

@@ -27,7 +27,11 @@ TEST(BasicLexer, LinesAcrossPiecesUpToTheEndMark) {
          {{"", false}, {"", false}, {"10", false}}},
         {"empty pieces", {"", "10", "", "\n", ""}, {{"10", false}}},
         {"the end mark cuts its line and ends the text, later pieces too",
-         {"10 A\n20", " B\x1a" "C\n", "30 C\n"}, {{"10 A", false}, {"20 B", true}}},
+         {"10 A\n20",
+          " B\x1a"
+          "C\n",
+          "30 C\n"},
+         {{"10 A", false}, {"20 B", true}}},
         {"a CR before the end mark is kept", {"10 A\r\x1a\n"}, {{"10 A\r", true}}},
         {"an end mark at the start of a line leaves no line", {"10\n\x1a", "20\n"}, {{"10", false}}},
         {"an end mark alone", {"\x1a"}, {}},
@@ -181,9 +185,10 @@ TEST(BasicLexer, MmlCommands) {
         {"T.", {"T @0 'T'"}, 1},
         {"O:", {"O @0 'O'"}, 1},
         {"OA", {"O @0 'O'", "A @1 'A'"}, std::nullopt},
-        {"O:OEOAO5OF", {"O 10 mark @0 'O:'", "O 21 mark @2 'OE'", "O 17 mark @4 'OA'", "O 5 @6 'O5'", "O @8 'O'",
-                        "F @9 'F'"},
-         std::nullopt, MmlReader::OctaveMarks::kRead},
+        {"O:OEOAO5OF",
+         {"O 10 mark @0 'O:'", "O 21 mark @2 'OE'", "O 17 mark @4 'OA'", "O 5 @6 'O5'", "O @8 'O'", "F @9 'F'"},
+         std::nullopt,
+         MmlReader::OctaveMarks::kRead},
     };
     for (const auto& c : cases) {
         MmlReader reader(c.mml, c.marks);

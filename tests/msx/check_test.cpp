@@ -101,14 +101,14 @@ TEST(ProgramCheck, EachKindOfFinding) {
           "line 1000: PLAY string 4: 'N' at character 1 is not an MML command this check reads; the rest of the string is "
           "not checked"}},
         {"lines a person may add, read and found clean",
-         kHeader +
-             "5 REM made with varnolt: \"x\r\n"
-             "   \r\n"
-             "40 DEFINT A-Z:DIM A(3),B$(2,3):LET X=3:A(1)=X+1 ' PLAY \"O9\"\r\n"
-             "50 call music:beep:GOSUB 100:GOTO 10\r\n"
-             "60 PLAY \"O5A4.\",,\"T255\":RETURN\r\n"
-             "70 play #2,\"O8A\":BEEP:PLAY#2,\">A\":END\r\n"
-             "\x1a" "after the end mark: O9\r\n",
+         kHeader + "5 REM made with varnolt: \"x\r\n"
+                   "   \r\n"
+                   "40 DEFINT A-Z:DIM A(3),B$(2,3):LET X=3:A(1)=X+1 ' PLAY \"O9\"\r\n"
+                   "50 call music:beep:GOSUB 100:GOTO 10\r\n"
+                   "60 PLAY \"O5A4.\",,\"T255\":RETURN\r\n"
+                   "70 play #2,\"O8A\":BEEP:PLAY#2,\">A\":END\r\n"
+                   "\x1a"
+                   "after the end mark: O9\r\n",
          {}},
     };
     for (const auto& c : cases) {

@@ -75,7 +75,8 @@ TEST(FmVoice, NoClickWhereaToneStartsStopsOrChanges) {
     // A sine of amplitude a at f moves at most a 2 pi f / rate per sample; a click jumps.
     const double steepest = 2 * std::numbers::pi * NoteFrequency(69) / kRate;
     double largestStep = 0;
-    for (std::size_t n = 1; n < sound.size(); ++n) largestStep = std::max(largestStep, std::abs(sound[n] - sound[n - 1]));
+    for (std::size_t n = 1; n < sound.size(); ++n)
+        largestStep = std::max(largestStep, std::abs(sound[n] - sound[n - 1]));
     EXPECT_LT(largestStep, steepest * 1.1);
     // The rest is silent once the tone has died away, and the note after it sounds.
     EXPECT_LT(Rms(sound, 20 * 800 + 48, 30 * 800), 1e-12);
@@ -94,8 +95,8 @@ TEST(FmVoice, NoClickWhereaToneStartsStopsOrChanges) {
 TEST(FmVoice, ChannelsMixWithoutClipping) {
     std::vector<ChannelScore> channels(9, ChannelScore{{30, 57, 15, false}});
     const std::vector<double> sound = RenderScore(channels, kRate);
-    const double peak = *std::max_element(sound.begin(), sound.end(),
-                                          [](double a, double b) { return std::abs(a) < std::abs(b); });
+    const double peak =
+        *std::max_element(sound.begin(), sound.end(), [](double a, double b) { return std::abs(a) < std::abs(b); });
     EXPECT_LE(std::abs(peak), 1.0 + 1e-12);
     EXPECT_GT(std::abs(peak), 0.99);  // nine channels in phase reach full scale, no more
 }

@@ -67,7 +67,10 @@ std::string TinyFile(std::int32_t frameRateCode = 30) {
                         {f < 4 ? 10000 : 2500, kA3},
                         {0, 0},
                         {8000, 17600},
-                        {0, 0}, {0, 0}, {0, 0}, {0, 0}}});
+                        {0, 0},
+                        {0, 0},
+                        {0, 0},
+                        {0, 0}}});
     }
     return builder.Trailer(frameRateCode).Bytes();
 }
