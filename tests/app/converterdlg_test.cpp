@@ -3,11 +3,13 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -15,6 +17,7 @@
 #include <QtTest>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 
 #include "converterapp.h"
 #include "converterdlg.h"
@@ -35,22 +38,61 @@ struct SeenBox {
     QList<QAbstractButton*>::size_type buttonCount;
 };
 
+// Acts once on each modal dialog of kind Dialog that comes up while it lives, from inside that
+// dialog's exec(). A modal dialog of any kind still up after kPatienceMs is rejected and counted
+// in `stuck`: an action that misfires then fails the test instead of leaving exec() waiting.
+template <typename Dialog>
+class ModalHandler {
+public:
+    explicit ModalHandler(std::function<void(Dialog*)> act) : act_(std::move(act)) {
+        clock_.start();
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+        timer_.start(5);
+    }
+    int stuck = 0;
+
+private:
+    static constexpr qint64 kPatienceMs = 15000;
+    // Kept on the dialog itself, so a new dialog at a freed one's address is still new.
+    static constexpr const char* kSeenAt = "modalHandlerSeenAtMs";
+
+    void Poll() {
+        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (modal == nullptr || !modal->isVisible()) return;
+        const qint64 now = clock_.elapsed();
+        const QVariant seenAt = modal->property(kSeenAt);
+        if (!seenAt.isValid()) {
+            modal->setProperty(kSeenAt, now);
+            if (QPointer<Dialog> dialog = qobject_cast<Dialog*>(modal)) {
+                // Queued, not run here: Qt does not re-enter a timer's slot, so an action that opens
+                // a nested modal window would stop this watch until that window closed.
+                const auto act = [this, dialog] {
+                    if (dialog) act_(dialog);
+                };
+                QMetaObject::invokeMethod(&timer_, act, Qt::QueuedConnection);
+            }
+        } else if (now - seenAt.toLongLong() > kPatienceMs) {
+            ++stuck;
+            modal->reject();
+        }
+    }
+
+    std::function<void(Dialog*)> act_;
+    QElapsedTimer clock_;
+    QTimer timer_;
+};
+
 // Answers every message box that opens while it lives with OK, noting what it showed.
 class MessageBoxAnswerer {
 public:
-    MessageBoxAnswerer() {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr || !box->isVisible()) return;
-            seen.push_back({box->windowTitle(), box->text(), box->icon(), box->buttons().size()});
-            box->button(QMessageBox::Ok)->click();
-        });
-        timer_.start(5);
-    }
     std::vector<SeenBox> seen;
+    int stuck() const { return handler_.stuck; }
 
 private:
-    QTimer timer_;
+    ModalHandler<QMessageBox> handler_{[this](QMessageBox* box) {
+        seen.push_back({box->windowTitle(), box->text(), box->icon(), box->buttons().size()});
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
+    }};
 };
 
 template <typename Widget>
@@ -212,6 +254,7 @@ private slots:
         MessageBoxAnswerer answerer;
         QTest::keyClick(convert, Qt::Key_Return);
         QTRY_COMPARE(answerer.seen.size(), size_t(1));
+        QCOMPARE(answerer.stuck(), 0);
         QCOMPARE(answerer.seen[0].text, QStringLiteral("ＤＡＴファイルを指定して下さい"));
         QVERIFY(dialog_->isVisible());
         QCOMPARE(dialog_->result(), 0);
@@ -243,12 +286,7 @@ private slots:
             QStringList filtersSet;  // as the chooser applies them
             QString suffix;
             bool detailsHidden = false;
-            // The chooser takes a moment to come up: look for it until it is there.
-            QTimer poll;
-            QObject::connect(&poll, &QTimer::timeout, [&] {
-                auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-                if (chooser == nullptr || !chooser->isVisible()) return;
-                poll.stop();
+            ModalHandler<QFileDialog> handler([&](QFileDialog* chooser) {
                 for (QComboBox* types : chooser->findChildren<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
                     for (int i = 0; i < types->count(); ++i) filters << types->itemText(i);
                 }
@@ -256,14 +294,19 @@ private slots:
                 suffix = chooser->defaultSuffix();
                 detailsHidden = chooser->testOption(QFileDialog::HideNameFilterDetails);
                 if (confirm) {
-                    chooser->selectFile(QString::fromStdString(folder / "voice.dat"));
+                    // Not selectFile(): it leaves the name field alone once that has the focus, which
+                    // it gets when the chooser is activated, before or after this runs.
+                    chooser->setDirectory(QString::fromStdString(folder.Path().string()));
+                    if (auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+                        name->setText(QStringLiteral("voice.dat"));
+                    }
                     QMetaObject::invokeMethod(chooser, "accept");
                 } else {
                     chooser->reject();
                 }
             });
-            poll.start(10);
             const std::optional<QString> chosen = varnolt::app::ChooseAnalysisFile(dialog_.get());
+            QCOMPARE(handler.stuck, 0);
             QCOMPARE(filters, QStringList{QStringLiteral("DAT File  （ *.dat ）")});
             QVERIFY(detailsHidden);
             QCOMPARE(filtersSet.size(), 1);
@@ -306,6 +349,7 @@ private slots:
         MessageBoxAnswerer answerer;
         ClickConvert();
         QTRY_COMPARE(answerer.seen.size(), size_t(1));
+        QCOMPARE(answerer.stuck(), 0);
         QCOMPARE(answerer.seen[0].title, QStringLiteral("Varnolt"));
         QCOMPARE(answerer.seen[0].text, message);
         QCOMPARE(int(answerer.seen[0].icon), icon);
@@ -338,6 +382,7 @@ private slots:
             std::signal(SIGXFSZ, previousHandler);
         }
         QTRY_COMPARE(answerer.seen.size(), size_t(1));
+        QCOMPARE(answerer.stuck(), 0);
         QCOMPARE(answerer.seen[0].icon, QMessageBox::Critical);
         QCOMPARE(answerer.seen[0].title, QStringLiteral("Varnolt"));
         QCOMPARE(answerer.seen[0].text, QStringLiteral("cannot write the program text: File too large"));
@@ -346,6 +391,7 @@ private slots:
 
         ClickConvert();  // and it still works
         QTRY_COMPARE(answerer.seen.size(), size_t(2));
+        QCOMPARE(answerer.stuck(), 0);
         QCOMPARE(answerer.seen[1].text, QStringLiteral("終了しました"));
     }
 
@@ -356,9 +402,9 @@ private slots:
                  QStringLiteral("アプリケーション ウィザードで生成されたローカル アプリケーション"));
         // Escape, then the exit button: InitInstance returns either way.
         for (const bool viaExit : {false, true}) {
-            QTimer::singleShot(50, [viaExit] {
-                auto* shown = qobject_cast<CConverterDlg*>(QApplication::activeModalWidget());
-                QVERIFY(shown != nullptr);
+            // Only a CConverterDlg is acted on; any other modal window, or one the key or click
+            // did not end, is counted as stuck.
+            ModalHandler<CConverterDlg> handler([viaExit](CConverterDlg* shown) {
                 if (viaExit) {
                     QTest::mouseClick(shown->findChild<QPushButton*>(QStringLiteral("IDC_EXIT")), Qt::LeftButton);
                 } else {
@@ -366,6 +412,7 @@ private slots:
                 }
             });
             QCOMPARE(static_cast<CConverterApp*>(qApp)->InitInstance(), 0);
+            QCOMPARE(handler.stuck, 0);
         }
     }
 };
