@@ -36,7 +36,7 @@ std::string RecordingAnalysis::Run(const AnalysisProgressFunction& progress) {
     PartialFrames frames(static_cast<std::size_t>(frameCount_));
     partialCount_ = 0;
     for (std::int64_t f = 0; f < frameCount_; ++f) {
-        const auto centre = static_cast<std::int64_t>(std::llround((f + 0.5) * rate / fps));
+        const auto centre = static_cast<std::int64_t>(std::llround((static_cast<double>(f) + 0.5) * rate / fps));
         stretch.Window(centre, analyser.WindowLength(), window.data());
         frames[f] = analyser.Analyse(window.data());
         partialCount_ += frames[f].size();

@@ -90,9 +90,9 @@ public:
     explicit PlayArgumentReader(std::string_view text) : text_(text) { SkipSpaces(text_, position_); }
 
     enum class Device {
-        kNone,        // the text does not start with '#'
-        kRead,        // "#n," read
-        kUnreadable,  // a '#' without a number and a comma after it
+        None,        // the text does not start with '#'
+        Read,        // "#n," read
+        Unreadable,  // a '#' without a number and a comma after it
     };
     // Only at the start.
     Device ReadDevice(Number& number);
@@ -127,10 +127,10 @@ class MmlReader {
 public:
     // The converter writes octave 10 as "O:", up to 21 as "OE": the bytes after the digit
     // 9. Read that way only where asked, since "OA" is also O without a number and a note.
-    enum class OctaveMarks { kNotRead, kRead };
+    enum class OctaveMarks { NotRead, Read };
 
-    explicit MmlReader(std::string_view text, OctaveMarks marks = OctaveMarks::kNotRead)
-        : text_(text), readMarks_(marks == OctaveMarks::kRead) {}
+    explicit MmlReader(std::string_view text, OctaveMarks marks = OctaveMarks::NotRead)
+        : text_(text), readMarks_(marks == OctaveMarks::Read) {}
 
     // The next command; false at the end of the string or at a byte that starts no
     // command, which UnreadableAt then gives.
@@ -188,14 +188,14 @@ void LineSplitter::Finish(Take&& take) {
 
 // Inline, as the MML reader below: the check runs them for every line of a program.
 inline PlayArgumentReader::Device PlayArgumentReader::ReadDevice(Number& number) {
-    if (AtEnd() || text_[position_] != '#') return Device::kNone;
+    if (AtEnd() || text_[position_] != '#') return Device::None;
     std::size_t position = position_ + 1;
     SkipSpaces(text_, position);
     number = ReadNumber(text_, position);
     SkipSpaces(text_, position);
-    if (!number.Present() || position >= text_.size() || text_[position] != ',') return Device::kUnreadable;
+    if (!number.Present() || position >= text_.size() || text_[position] != ',') return Device::Unreadable;
     position_ = position + 1;
-    return Device::kRead;
+    return Device::Read;
 }
 
 inline bool PlayArgumentReader::ReadArgument(PlayArgument& argument) {

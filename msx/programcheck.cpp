@@ -242,15 +242,15 @@ private:
         int device = 0;
         Number number;
         switch (reader.ReadDevice(number)) {
-            case PlayArgumentReader::Device::kUnreadable:
+            case PlayArgumentReader::Device::Unreadable:
                 Report("cannot read the PLAY statement: '#' is not followed by a device number and a comma");
                 return;
-            case PlayArgumentReader::Device::kRead:
+            case PlayArgumentReader::Device::Read:
                 // #2 and #3 are the same device; any number past the cap counts as the cap.
                 device = std::min(number.value, kNumberCap);
                 if (device == 3) device = 2;
                 break;
-            case PlayArgumentReader::Device::kNone:
+            case PlayArgumentReader::Device::None:
                 if (reader.AtEnd()) {
                     Report("PLAY has no string");
                     return;
@@ -297,7 +297,7 @@ private:
             ReportInString(std::string(range.name) + " " + Shown(written) + At(start) + " is out of range " +
                            std::to_string(range.low) + "-" + std::to_string(range.high));
         };
-        MmlReader reader(mml, MmlReader::OctaveMarks::kRead);
+        MmlReader reader(mml, MmlReader::OctaveMarks::Read);
         bool afterNote = false;  // where a tie may stand
         for (MmlCommand command; reader.Next(command);) {
             const char letter = command.letter;
@@ -421,7 +421,7 @@ ProgramFileCheck CheckProgramFile(const std::string& path) {
         case FileReadProblem::CannotRead: check.problem = SystemReason("cannot read it", read.error); break;
         case FileReadProblem::NotRegular: check.problem = "not a regular file"; break;
         case FileReadProblem::TooLarge:
-            check.problem = "larger than " + std::to_string(kLargestCheckedProgram / (1024 * 1024)) +
+            check.problem = "larger than " + std::to_string(kLargestCheckedProgram >> 20) +
                             " MiB, which no program text is";
             break;
         // A file that shrank while it was read is checked as far as it still reached.

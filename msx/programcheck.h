@@ -68,7 +68,7 @@ private:
 
 // No program text is anywhere near this: the largest the converter writes is 806,240
 // bytes. A larger file is not read.
-inline constexpr std::size_t kLargestCheckedProgram = 16 * 1024 * 1024;
+inline constexpr std::size_t kLargestCheckedProgram = std::size_t{16} << 20;
 
 struct ProgramFileCheck {
     std::vector<ProgramFinding> findings;

@@ -32,7 +32,7 @@ bool ReadPlayStrings(std::string_view statement, std::vector<std::string_view>& 
     if (!arguments) return false;
     PlayArgumentReader reader(*arguments);
     Number device;
-    if (reader.ReadDevice(device) != PlayArgumentReader::Device::kRead || device.digits != "2") return false;
+    if (reader.ReadDevice(device) != PlayArgumentReader::Device::Read || device.digits != "2") return false;
     while (true) {
         PlayArgument argument;
         if (!reader.ReadArgument(argument) || (argument.quoted && !argument.closed)) return false;

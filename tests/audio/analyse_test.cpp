@@ -38,7 +38,7 @@ std::vector<double> SumOfSines(const std::vector<Sine>& sines, double seconds, i
         double phase = 0.0;
         for (std::size_t n = 0; n < count; ++n) {
             sound[n] += sine.amplitude * std::sin(phase);
-            phase += 2 * std::numbers::pi * sine.FrequencyAt(n / static_cast<double>(rate), seconds) / rate;
+            phase += 2 * std::numbers::pi * sine.FrequencyAt(static_cast<double>(n) / rate, seconds) / rate;
         }
     }
     return sound;
@@ -279,8 +279,9 @@ TEST(Resynthesis, GlidesStayWholeAndTheAnalysisOfASoundSoundsLikeIt) {
     // (root mean square over each 1/30 s).
     for (int f = 1; f < 29; ++f) {
         double squares = 0;
-        for (int n = 0; n < rate / 30; ++n) squares += sound[f * rate / 30 + n] * sound[f * rate / 30 + n];
-        EXPECT_NEAR(std::sqrt(squares / (rate / 30)), std::sqrt((0.25 + 0.01) / 2), 0.01) << "frame " << f;
+        const int frameSamples = rate / 30;
+        for (int n = 0; n < frameSamples; ++n) squares += sound[f * frameSamples + n] * sound[f * frameSamples + n];
+        EXPECT_NEAR(std::sqrt(squares / frameSamples), std::sqrt((0.25 + 0.01) / 2), 0.01) << "frame " << f;
     }
     EXPECT_EQ(LogSpectralDistance(sound, sound, rate, 30, 8000), 0.0);
     // Only the first partial: the 3 kHz one is missing, and that shows.

@@ -48,6 +48,7 @@ TEST(RealFft, PlansAndFreesFromManyThreadsAtOnce) {
     constexpr int kThreads = 4;
     std::vector<int> failures(kThreads);
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([t, &failures] {
             for (int round = 0; round < 300; ++round) {

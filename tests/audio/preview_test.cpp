@@ -36,6 +36,8 @@ std::vector<double> Preview(const ScratchFolder& folder, const std::string& prog
     return samples;
 }
 
+constexpr std::size_t kTickSamples = 800;  // a 1/60 s tick at 48 kHz
+
 double Rms(const std::vector<double>& sound, std::size_t first, std::size_t end) {
     double squares = 0;
     for (std::size_t n = first; n < end; ++n) squares += sound[n] * sound[n];
@@ -52,7 +54,7 @@ double Frequency(const std::vector<double>& sound, std::size_t first, std::size_
             ++ups;
         }
     }
-    return (ups - 1) * static_cast<double>(rate) / static_cast<double>(lastUp - firstUp);
+    return static_cast<double>(ups - 1) * static_cast<double>(rate) / static_cast<double>(lastUp - firstUp);
 }
 
 TEST(Preview, OneNoteSoundsAtItsPitchForItsTicks) {
@@ -64,8 +66,8 @@ TEST(Preview, OneNoteSoundsAtItsPitchForItsTicks) {
     ASSERT_EQ(sound.size(), 26u * 2 * 800);
     EXPECT_NEAR(Frequency(sound, 100, 40 * 800 - 100, 48000), 440.0, 1.0);
     // Sounding to its last tick, silent after the millisecond of its release.
-    EXPECT_GT(Rms(sound, 39 * 800, 40 * 800), 0.6);
-    EXPECT_LT(Rms(sound, 40 * 800 + 60, sound.size()), 1e-4);  // 16-bit silence
+    EXPECT_GT(Rms(sound, 39 * kTickSamples, 40 * kTickSamples), 0.6);
+    EXPECT_LT(Rms(sound, 40 * kTickSamples + 60, sound.size()), 1e-4);  // 16-bit silence
     // No click where it stops.
     double largestStep = 0;
     for (std::size_t n = 1; n < sound.size(); ++n)
@@ -77,8 +79,8 @@ TEST(Preview, TwoVolumeStepsAreThreeDecibels) {
     ScratchFolder folder;
     const std::vector<double> sound =
         Preview(folder, Program({"1000 PLAY#2,\"@63T120L10V15O5C&V13C\""}));  // 12 ticks each
-    const double loud = Rms(sound, 800, 11 * 800);
-    const double soft = Rms(sound, 13 * 800, 23 * 800);
+    const double loud = Rms(sound, kTickSamples, 11 * kTickSamples);
+    const double soft = Rms(sound, 13 * kTickSamples, 23 * kTickSamples);
     EXPECT_NEAR(20 * std::log10(loud / soft), 3.0, 0.05);
 }
 

@@ -208,7 +208,7 @@ TEST(TrackChannels, GivesTheImageAndPitchesThePlainSearchGives) {
         std::vector<std::uint8_t> fast = original;
         BuildPitchTable(plain.data(), 3000, m);
         TrackChannelsPlain(plain.data(), 3000, m);
-        const std::vector<std::int32_t> plainPitches(PitchTable.begin(), PitchTable.begin() + 3000 * 8);
+        const std::vector<std::int32_t> plainPitches(PitchTable.begin(), PitchTable.begin() + std::ptrdiff_t{3000} * 8);
         BuildPitchTable(fast.data(), 3000, m);
         TrackChannels(fast.data(), 3000, m);
         EXPECT_EQ(fast, plain) << "m " << m;

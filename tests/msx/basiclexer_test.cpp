@@ -110,9 +110,9 @@ std::string PlayReading(std::string_view text) {
     std::string out;
     Number device;
     switch (reader.ReadDevice(device)) {
-        case PlayArgumentReader::Device::kNone: break;
-        case PlayArgumentReader::Device::kRead: out += "#" + std::string(device.digits) + " "; break;
-        case PlayArgumentReader::Device::kUnreadable: return "#?";
+        case PlayArgumentReader::Device::None: break;
+        case PlayArgumentReader::Device::Read: out += "#" + std::string(device.digits) + " "; break;
+        case PlayArgumentReader::Device::Unreadable: return "#?";
     }
     while (true) {
         PlayArgument argument;
@@ -163,7 +163,7 @@ TEST(BasicLexer, MmlCommands) {
         std::string_view mml;
         std::vector<std::string> commands;
         std::optional<std::size_t> unreadableAt;
-        MmlReader::OctaveMarks marks = MmlReader::OctaveMarks::kNotRead;
+        MmlReader::OctaveMarks marks = MmlReader::OctaveMarks::NotRead;
     } cases[] = {
         {"C&C+&D-", {"C & @0 'C'", "C+ & @2 'C+'", "D- @5 'D-'"}, std::nullopt},
         {"C&", {"C & @0 'C'"}, std::nullopt},
@@ -188,7 +188,7 @@ TEST(BasicLexer, MmlCommands) {
         {"O:OEOAO5OF",
          {"O 10 mark @0 'O:'", "O 21 mark @2 'OE'", "O 17 mark @4 'OA'", "O 5 @6 'O5'", "O @8 'O'", "F @9 'F'"},
          std::nullopt,
-         MmlReader::OctaveMarks::kRead},
+         MmlReader::OctaveMarks::Read},
     };
     for (const auto& c : cases) {
         MmlReader reader(c.mml, c.marks);
@@ -196,7 +196,7 @@ TEST(BasicLexer, MmlCommands) {
         for (MmlCommand command; reader.Next(command);) commands.push_back(Shown(command));
         EXPECT_EQ(commands, c.commands) << c.mml;
         EXPECT_EQ(reader.UnreadableAt(), c.unreadableAt) << c.mml;
-        if (c.marks == MmlReader::OctaveMarks::kNotRead) {
+        if (c.marks == MmlReader::OctaveMarks::NotRead) {
             const MmlReading reading = ReadMml(c.mml);
             std::vector<std::string> read;
             for (const MmlCommand& command : reading.commands) read.push_back(Shown(command));

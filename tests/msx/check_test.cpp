@@ -96,6 +96,7 @@ TEST(ProgramCheck, EachKindOfFinding) {
           "line 1000: PLAY string 1: '&' at character 5 does not follow a note",
           "line 1000: PLAY string 2: 'O' at character 1 has no octave number",
           "line 1000: PLAY string 2: '&' at character 2 does not follow a note",
+          // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one message, split to fit the line
           "line 1000: PLAY string 3: 'c' at character 1 is not an MML command this check reads; the rest of the string is "
           "not checked",
           "line 1000: PLAY string 4: 'N' at character 1 is not an MML command this check reads; the rest of the string is "

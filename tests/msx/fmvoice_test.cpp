@@ -10,7 +10,8 @@
 namespace varnolt::msx {
 namespace {
 
-constexpr int kRate = 48000;  // 800 samples a tick
+constexpr int kRate = 48000;
+constexpr std::size_t kTickSamples = kRate / 60;
 
 double Rms(const std::vector<double>& sound, std::size_t first, std::size_t end) {
     double squares = 0;
@@ -25,8 +26,8 @@ double StrongestFrequencyNear(const std::vector<double>& sound, double around) {
     for (double f = around - 5; f <= around + 5; f += 0.1) {
         double re = 0, im = 0;
         for (std::size_t n = 0; n < sound.size(); ++n) {
-            re += sound[n] * std::cos(2 * std::numbers::pi * f * n / kRate);
-            im += sound[n] * std::sin(2 * std::numbers::pi * f * n / kRate);
+            re += sound[n] * std::cos(2 * std::numbers::pi * f * static_cast<double>(n) / kRate);
+            im += sound[n] * std::sin(2 * std::numbers::pi * f * static_cast<double>(n) / kRate);
         }
         if (re * re + im * im > bestPower) bestPower = re * re + im * im, best = f;
     }
@@ -51,8 +52,8 @@ TEST(FmVoice, LengthsRoundToWholeTicksCarryingTheRest) {
     const std::vector<double> sound = RenderScore({score}, kRate);
     EXPECT_EQ(sound.size(), 13u * 800);
     // Sounding up to tick 12, silent in the last tick once the ramp is over.
-    EXPECT_GT(Rms(sound, 11 * 800, 12 * 800), 0.6);
-    EXPECT_LT(Rms(sound, 12 * 800 + 48, 13 * 800), 1e-12);
+    EXPECT_GT(Rms(sound, 11 * kTickSamples, 12 * kTickSamples), 0.6);
+    EXPECT_LT(Rms(sound, 12 * kTickSamples + 48, 13 * kTickSamples), 1e-12);
 }
 
 TEST(FmVoice, ThreeDecibelsPerTwoVolumeStepsDownToV0) {
@@ -79,8 +80,8 @@ TEST(FmVoice, NoClickWhereaToneStartsStopsOrChanges) {
         largestStep = std::max(largestStep, std::abs(sound[n] - sound[n - 1]));
     EXPECT_LT(largestStep, steepest * 1.1);
     // The rest is silent once the tone has died away, and the note after it sounds.
-    EXPECT_LT(Rms(sound, 20 * 800 + 48, 30 * 800), 1e-12);
-    EXPECT_GT(Rms(sound, 31 * 800, 39 * 800), 0.6);
+    EXPECT_LT(Rms(sound, 20 * kTickSamples + 48, 30 * kTickSamples), 1e-12);
+    EXPECT_GT(Rms(sound, 31 * kTickSamples, 39 * kTickSamples), 0.6);
     // Struck again: a dip at the join of the last two notes.
     EXPECT_LT(std::abs(sound[40 * 800 - 1]), 0.05);
 
