@@ -49,9 +49,8 @@ Widget* Named(Widget* widget, const char* name) {
 }  // namespace
 
 CConverterDlg::CConverterDlg(QWidget* parent)
-    : QDialog(parent,
-              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                  Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
       chooseFile_(ChooseAnalysisFile) {
     setObjectName(QStringLiteral("IDD_MAIN"));
     setWindowTitle(QStringLiteral("Varnolt"));
@@ -117,7 +116,8 @@ QRect CConverterDlg::dialogUnitsToPixels(const QRect& dialogUnits) const {
 void CConverterDlg::placeControls() {
     // Base units of the dialog font: average width of A-Z and a-z, and the line height.
     const QFontMetrics metrics(font());
-    const int extent = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int extent =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     baseX_ = (extent / 26 + 1) / 2;
     baseY_ = metrics.height();
 
@@ -127,14 +127,22 @@ void CConverterDlg::placeControls() {
         QRect dialogUnits;
     };
     static const Placement placements[] = {
-        {"IDC_DAT_PATH", {20, 25, 180, 20}},       {"IDC_BROWSE", {220, 25, 40, 20}},
-        {"IDC_STATIC_DAT", {20, 15, 65, 8}},       {"IDC_CONVERT", {20, 100, 40, 35}},
-        {"IDC_EXIT", {220, 100, 40, 35}},          {"IDC_VOLUME", {20, 65, 40, 20}},
-        {"IDC_STATIC_VOLUME", {20, 55, 40, 8}},    {"IDC_STATIC_UNIT", {80, 70, 48, 68}},
-        {"IDC_UNIT_15", {85, 81, 35, 10}},         {"IDC_UNIT_20", {85, 95, 35, 10}},
-        {"IDC_UNIT_30", {85, 109, 35, 10}},        {"IDC_UNIT_60", {85, 123, 35, 10}},
-        {"IDC_STATIC_CHANNELS", {150, 70, 48, 68}}, {"IDC_CH3", {160, 85, 30, 10}},
-        {"IDC_CH4", {160, 101, 30, 10}},           {"IDC_CH5", {160, 117, 30, 10}},
+        {"IDC_DAT_PATH", {20, 25, 180, 20}},
+        {"IDC_BROWSE", {220, 25, 40, 20}},
+        {"IDC_STATIC_DAT", {20, 15, 65, 8}},
+        {"IDC_CONVERT", {20, 100, 40, 35}},
+        {"IDC_EXIT", {220, 100, 40, 35}},
+        {"IDC_VOLUME", {20, 65, 40, 20}},
+        {"IDC_STATIC_VOLUME", {20, 55, 40, 8}},
+        {"IDC_STATIC_UNIT", {80, 70, 48, 68}},
+        {"IDC_UNIT_15", {85, 81, 35, 10}},
+        {"IDC_UNIT_20", {85, 95, 35, 10}},
+        {"IDC_UNIT_30", {85, 109, 35, 10}},
+        {"IDC_UNIT_60", {85, 123, 35, 10}},
+        {"IDC_STATIC_CHANNELS", {150, 70, 48, 68}},
+        {"IDC_CH3", {160, 85, 30, 10}},
+        {"IDC_CH4", {160, 101, 30, 10}},
+        {"IDC_CH5", {160, 117, 30, 10}},
     };
     for (const Placement& placement : placements) {
         QWidget* control = findChild<QWidget*>(QString::fromLatin1(placement.name));

@@ -117,7 +117,9 @@ private:
         QVERIFY(QTest::qWaitForWindowActive(dialog_.get()));
     }
     QWidget* Focus() const { return QApplication::focusWidget(); }
-    void SetPath(const std::string& path) { Control<QLineEdit>(*dialog_, "IDC_DAT_PATH")->setText(QString::fromStdString(path)); }
+    void SetPath(const std::string& path) {
+        Control<QLineEdit>(*dialog_, "IDC_DAT_PATH")->setText(QString::fromStdString(path));
+    }
     void ClickConvert() { QTest::mouseClick(Control<QPushButton>(*dialog_, "IDC_CONVERT"), Qt::LeftButton); }
 
 private slots:
@@ -168,7 +170,10 @@ private slots:
         };
         // Base units from the dialog font, as the classic dialog manager takes them.
         const QFontMetrics metrics(dialog_->font());
-        const int baseX = (metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
+        const int baseX =
+            (metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 +
+             1) /
+            2;
         const int baseY = metrics.height();
         QCOMPARE(dialog_->size(), QSize((281 * baseX + 2) / 4, (160 * baseY + 4) / 8));
         QCOMPARE(dialog_->font().pointSize(), 9);
@@ -205,7 +210,8 @@ private slots:
         }
         QTest::keyClick(Focus(), Qt::Key_Backtab);
         QCOMPARE(Focus()->objectName(), QStringLiteral("IDC_DAT_PATH"));
-        for (QRadioButton* radio : dialog_->findChildren<QRadioButton*>()) QVERIFY(!(radio->focusPolicy() & Qt::TabFocus));
+        for (QRadioButton* radio : dialog_->findChildren<QRadioButton*>())
+            QVERIFY(!(radio->focusPolicy() & Qt::TabFocus));
     }
 
     void eachRadioGroupKeepsExactlyOneSelected() {
@@ -318,19 +324,34 @@ private slots:
     }
 
     void convertShowsTheEngineMessage_data() {
-        QTest::addColumn<QString>("file");    // written into the folder when not empty
-        QTest::addColumn<QString>("path");    // typed, relative to the folder
+        QTest::addColumn<QString>("file");  // written into the folder when not empty
+        QTest::addColumn<QString>("path");  // typed, relative to the folder
         QTest::addColumn<QString>("volume");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("icon");
         QTest::addColumn<bool>("written");
         const int none = QMessageBox::NoIcon;
         const int warning = QMessageBox::Warning;
-        QTest::newRow("success") << "x.dat" << "x.dat" << "150" << "終了しました" << none << true;
-        QTest::newRow("volume") << "x.dat" << "x.dat" << "201" << "音量(%)を20-200までに指定して下さい" << warning << false;
-        QTest::newRow("full-width volume") << "x.dat" << "x.dat" << "１００" << "音量(%)を20-200までに指定して下さい" << warning << false;
-        QTest::newRow("name") << "x.dat" << "x.wav" << "100" << "ＤＡＴファイルを指定して下さい" << warning << false;
-        QTest::newRow("missing") << "" << "x.dat" << "100" << "ファイルが見つかりません" << none << false;
+        QTest::newRow("success") << "x.dat"
+                                 << "x.dat"
+                                 << "150"
+                                 << "終了しました" << none << true;
+        QTest::newRow("volume") << "x.dat"
+                                << "x.dat"
+                                << "201"
+                                << "音量(%)を20-200までに指定して下さい" << warning << false;
+        QTest::newRow("full-width volume") << "x.dat"
+                                           << "x.dat"
+                                           << "１００"
+                                           << "音量(%)を20-200までに指定して下さい" << warning << false;
+        QTest::newRow("name") << "x.dat"
+                              << "x.wav"
+                              << "100"
+                              << "ＤＡＴファイルを指定して下さい" << warning << false;
+        QTest::newRow("missing") << ""
+                                 << "x.dat"
+                                 << "100"
+                                 << "ファイルが見つかりません" << none << false;
     }
 
     void convertShowsTheEngineMessage() {
@@ -341,7 +362,8 @@ private slots:
         QFETCH(int, icon);
         QFETCH(bool, written);
         ScratchFolder folder;
-        if (!file.isEmpty()) WriteFile(folder / file.toStdString(), AnalysisFileBuilder().Frames(8, 5000, 4400).Trailer(30).Bytes());
+        if (!file.isEmpty())
+            WriteFile(folder / file.toStdString(), AnalysisFileBuilder().Frames(8, 5000, 4400).Trailer(30).Bytes());
         const QString typedPath = QString::fromStdString(folder / path.toStdString());
         SetPath(typedPath.toStdString());
         Control<QLineEdit>(*dialog_, "IDC_VOLUME")->setText(volume);

@@ -21,7 +21,8 @@ using varnolt::testing::WriteFile;
 // A 440 Hz sine of that many samples, as a mono 16-bit WAV file.
 std::string WriteTone(const ScratchFolder& folder, const std::string& name, std::size_t samples, int rate) {
     std::vector<double> sound(samples);
-    for (std::size_t n = 0; n < samples; ++n) sound[n] = 0.5 * std::sin(2 * std::numbers::pi * 440.0 * static_cast<double>(n) / rate);
+    for (std::size_t n = 0; n < samples; ++n)
+        sound[n] = 0.5 * std::sin(2 * std::numbers::pi * 440.0 * static_cast<double>(n) / rate);
     std::string path = folder / name;
     WriteFile(path, EncodeWav(sound, 1, rate, WavSamples::Pcm16));
     return path;
