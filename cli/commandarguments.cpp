@@ -65,7 +65,8 @@ int CommandArguments::WholeNumber(const std::string& name, int lowest, int highe
     int number = 0;
     const char* end = value->data() + value->size();
     const auto result = std::from_chars(value->data(), end, number);
-    // No more digits than the highest has: leading zeros do not make a number acceptable.
+    // Plain digits, no more of them than the highest has: "0192000" is refused and "044100"
+    // taken, as --rate has always been read.
     const bool plainDigits = !value->empty() && value->find_first_not_of("0123456789") == std::string::npos &&
                              value->size() <= std::to_string(highest).size();
     if (plainDigits && result.ec == std::errc() && result.ptr == end && number >= lowest && number <= highest) {
