@@ -17,6 +17,8 @@ constexpr double kSemitoneRatio = 1.0594630943592953;  // nearest double to 2^(1
 constexpr double kNoteOffset = 48.376316;              // 12 log2(440) - 57, cut to six decimals: note 0 at 16.3516 Hz
 constexpr double kLowNoteLimit = 12.0;                 // below C of octave 1 (32.70 Hz) nothing sounds
 constexpr double kPercent = 100.0;
+constexpr std::uint8_t kLowestPlayedNote = 12;    // C of octave 1
+constexpr std::uint8_t kHighestPlayedNote = 107;  // B of octave 8
 constexpr std::int32_t kStepOffset = 16;
 constexpr std::int32_t kLoudestStep = 15;
 
@@ -71,20 +73,24 @@ double FirstHertzOfNote(std::int32_t note) { return std::pow(kSemitoneRatio, not
 
 std::int32_t Sounds(double frequency) { return SemitonesOf(frequency) >= kLowNoteLimit ? 1 : 0; }
 
+// PLAY plays octaves 1 to 8 and stops on any other: a note byte the writer would put in
+// octave 0 (a negative frequency) or 9 and up (above B8) is muted like one below C1.
+bool OutsidePlayedOctaves(std::uint8_t noteByte) { return noteByte < kLowestPlayedNote || noteByte > kHighestPlayedNote; }
+
 // The pair for a note, from the level and whether the frequency is too low to sound.
 NoteVolume PairOf(std::int32_t noteNumber, bool tooLow, double level, int volumePercent) {
+    const auto noteByte = static_cast<std::uint8_t>(static_cast<std::uint32_t>(noteNumber) & 0xFF);
     std::int32_t amount = TruncateToInt32(static_cast<double>(volumePercent) * level / kPercent);
-    if (tooLow) amount = 0;
+    if (tooLow || OutsidePlayedOctaves(noteByte)) amount = 0;
     if (amount == 0) amount = 1;
-    return {static_cast<std::uint8_t>(static_cast<std::uint32_t>(noteNumber) & 0xFF),
-            static_cast<std::uint8_t>(VolumeStep(amount))};
+    return {noteByte, static_cast<std::uint8_t>(VolumeStep(amount))};
 }
 
 }  // namespace
 
 NoteVolume QuantiseChannel(double frequency, double level, int volumePercent) {
     // The mute compares the unrounded value: 31.8 .. 32.7 Hz is note 12 yet silent.
-    // 0 Hz (r = -inf) is muted; a negative frequency (r = NaN) is not.
+    // 0 Hz (r = -inf) is muted; a negative frequency (r = NaN) is muted by its octave.
     return PairOf(NoteNumberOf(frequency), SemitonesOf(frequency) < kLowNoteLimit, level, volumePercent);
 }
 

@@ -149,13 +149,10 @@ void CheckProgram(const std::string& program, int frameCount, int channelCount, 
     }
     Require(lineCount == (frameCount + 5) / 6, "statement count does not match the frame count");
 
-    // What the check may find in a converted program: a line too long for LOAD and an
-    // octave out of PLAY's range, nothing it cannot read.
+    // What the check may find in a converted program: a line too long for LOAD, nothing it
+    // cannot read, and never an octave out of PLAY's range (such notes rest).
     for (const varnolt::msx::ProgramFinding& finding : varnolt::msx::CheckProgramText(program)) {
-        const std::string& message = finding.message;
-        const bool expected = message.rfind("the line is ", 0) == 0 ||
-                              message.find(": octave O") != std::string::npos ||
-                              message.find(" the octave to ") != std::string::npos;
+        const bool expected = finding.message.rfind("the line is ", 0) == 0;
         Require(expected, "the check does not read the program as written", varnolt::msx::FindingText(finding));
     }
 }

@@ -294,7 +294,8 @@ inline const std::vector<OutcomeCase>& OutcomeCases() {
                  {{{-1, 4400}, {INT_MIN, 6600}, {-30000, 2200}, {100, 13200}, {-5, 0}, {0, 0}, {0, 0}, {0, 0}}}),
              .expected = done,
              .writesProgram = true},
-            // Written as octave 0, which PLAY refuses: the command's check of the program says so.
+            // A negative frequency would be written in octave 0, which PLAY refuses: it rests, as a
+            // note below C1 does, and the check finds nothing.
             {.name = "ExtremeFrequencies",
              .bytes = NineFrames({{{30000, 0},
                                    {30000, -4400},
@@ -306,8 +307,8 @@ inline const std::vector<OutcomeCase>& OutcomeCases() {
                                    {30000, 0}}}),
              .expected = done,
              .writesProgram = true,
-             .commandWarnings = "warning: line 1000: PLAY string 2: octave O0 at character 14 is out of range 1-8\n"
-                                "warning: line 1000: PLAY string 3: octave O0 at character 14 is out of range 1-8\n"},
+             .programHas = {"1000 PLAY#2,\"@63T120L60R10\",\"@63T120L60R10\",\"@63T120L60R10\",\"@63T120L60V15O2E&",
+                            "1010 PLAY#2,\"R10\",\"R10\",\"R10\",\"E&E&E&R20\"\r\n"}},
             {.name = "AllLevelsZero",
              .bytes = NineFrames(AnalysisFileBuilder::Uniform(0, 4400)),
              .expected = done,

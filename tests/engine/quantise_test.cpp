@@ -34,7 +34,10 @@ TEST(QuantiseChannel, WorkedExamples) {
         {4400, 0, 100, 57, 0},
         {2616, 32768, 100, 48, 14},
         {10000, 1000, 200, 71, 5},
-        {200000, 65535, 100, 123, 15},
+        // Note 123 would be written in octave 10, which PLAY refuses: a rest.
+        {200000, 65535, 100, 123, 0},
+        {81336, 65535, 100, 107, 15},  // B8, the highest note played
+        {81337, 65535, 100, 108, 0},   // C9
         {328, 65535, 100, 12, 15},
         {327, 65535, 100, 12, 0},
         {300, 65535, 100, 11, 0},
@@ -44,9 +47,9 @@ TEST(QuantiseChannel, WorkedExamples) {
         {1, 65535, 100, 169, 0},
         {0, 65535, 100, 0, 0},
         {2147483647, 65535, 100, 28, 15},
-        {419749810, 65535, 100, 0, 15},
-        // No logarithm for a negative frequency: note 0, but it is not muted.
-        {-4400, 65535, 100, 0, 15},
+        {419749810, 65535, 100, 0, 0},
+        // No logarithm for a negative frequency: note 0, octave 0, muted.
+        {-4400, 65535, 100, 0, 0},
         // Nor for a negative level: silence.
         {4400, -5, 100, 57, 0},
         // The same level is a rest at 20 % up to 1814 and at 200 % up to 181.

@@ -14,6 +14,7 @@
 
 namespace {
 
+using varnolt::PartialEntry;
 using varnolt::msx::CheckProgramText;
 using varnolt::msx::FindingText;
 using namespace varnolt::testing;
@@ -192,34 +193,37 @@ TEST(VarnoltCheck, OneLinePerFindingAndTheExitStatus) {
 
 TEST(VarnoltCheck, ConvertWarnsBeforeTheOutcomeAndKeepsItsStatus) {
     ScratchFolder folder;
-    // 9000 Hz is octave 9 (note 109, C+), which PLAY refuses.
-    const std::string high = AnalysisFileBuilder().Frames(12, 20000, 90000).Trailer(30).Bytes();
-    WriteFile(folder / "high.dat", high);
-    WriteFile(folder / "same.dat", high);
+    // Five channels that change volume and octave every frame: line 1000 outgrows what LOAD keeps.
+    AnalysisFileBuilder builder;
+    for (int f = 0; f < 12; ++f) {
+        const PartialEntry partial = f % 2 == 0 ? PartialEntry{65535, 693} : PartialEntry{3000, 22175};
+        builder.Frame({{partial, partial, partial, partial, partial, {0, 0}, {0, 0}, {0, 0}}});
+    }
+    const std::string busy = builder.Trailer(30).Bytes();
+    WriteFile(folder / "high.dat", busy);
+    WriteFile(folder / "same.dat", busy);
     WriteFile(folder / "tone.dat", AnalysisFileBuilder().Frames(12, 20000, 4400).Trailer(30).Bytes());
     const auto warnings = [](const std::string& prefix) {
-        std::string lines;
-        for (int string = 1; string <= 4; ++string) {
-            lines += prefix + "warning: line 1000: PLAY string " + std::to_string(string) +
-                     ": octave O9 at character 14 is out of range 1-8\n";
-        }
-        return lines;
+        return prefix +
+               "warning: line 1000: the line is 301 characters long (CR LF not counted); LOAD keeps only the first "
+               "255\n";
     };
 
-    const ProcessResult one = Varnolt(folder, {"convert", "high.dat"}, true);
+    const ProcessResult one = Varnolt(folder, {"convert", "--channels", "5", "high.dat"}, true);
     EXPECT_EQ(one.status, 0);
     EXPECT_EQ(one.out, warnings("") + "終了しました\n");
     // The program is the converter's, whatever the check found in it.
     varnolt::ConversionInputs inputs;
     inputs.pathText = folder / "same.dat";
     inputs.volumeText = "100";
-    inputs.ch4Selected = true;
+    inputs.ch5Selected = true;
     varnolt::RunConversion(inputs, [](const std::string&, varnolt::MessageKind) {});
     EXPECT_EQ(ReadFile(folder / "high.txt"), ReadFile(folder / "same.txt"));
-    EXPECT_NE(ReadFile(folder / "high.txt").find("\"@63T120L60V15O9C+&C+&"), std::string::npos);
+    EXPECT_NE(ReadFile(folder / "high.txt").find("\"@63T120L60V15O2C+&V7O7C+&V15O2C+&"), std::string::npos);
 
     // Several files: each warning names its file, as the outcome lines do.
-    const ProcessResult many = Varnolt(folder, {"convert", "tone.dat", "high.dat", "missing.dat"}, true);
+    const ProcessResult many =
+        Varnolt(folder, {"convert", "--channels", "5", "tone.dat", "high.dat", "missing.dat"}, true);
     EXPECT_EQ(many.status, 1);
     EXPECT_EQ(many.out, "tone.dat: 終了しました\n" + warnings("high.dat: ") +
                             "high.dat: 終了しました\nmissing.dat: ファイルが見つかりません\n");
