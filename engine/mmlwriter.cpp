@@ -30,6 +30,11 @@ constexpr std::array<std::string_view, 7> kRestTokens = {"", "R60", "R30", "R20"
 constexpr int kFramesPerLine = 6;
 constexpr int kFirstLineNumber = 1000;
 constexpr int kLineNumberStep = 10;
+// LOAD keeps the first 255 characters of a line (CR LF not counted) and reads the rest as
+// a line without a number, so the whole program fails to load. A longer statement line
+// becomes two, of three frames each, numbered N and N + 5; half a line always fits.
+constexpr std::ptrdiff_t kLongestLine = 255;
+constexpr int kSplitLineNumberStep = 5;
 
 void Append(char*& position, std::string_view text) {
     // std::copy, not memcpy: the empty tempo header has no data pointer at all.
@@ -68,13 +73,13 @@ void WriteNote(char*& position, ChannelState& channel, int note, int volume) {
     *position++ = '&';
 }
 
-void WriteChannelString(char*& position, ChannelState& channel, int channelIndex, int firstFrame,
+void WriteChannelString(char*& position, ChannelState& channel, int channelIndex, int firstFrame, int frames,
                         std::string_view tempoHeader) {
     int restRun = 0;
     char* restStart = position;
     *position++ = '"';
     Append(position, tempoHeader);
-    for (int f = firstFrame; f < firstFrame + kFramesPerLine; ++f) {
+    for (int f = firstFrame; f < firstFrame + frames; ++f) {
         const std::uint8_t* pair = &NoteVolumeTable[static_cast<std::size_t>(f) * kNoteVolumeFrameBytes +
                                                     static_cast<std::size_t>(channelIndex) * 2];
         if (pair[1] > 0) {
@@ -102,6 +107,25 @@ void AppendDecimal(char*& position, std::int32_t value) {
     position += length;
 }
 
+namespace {
+
+// One PLAY#2 statement line over frames firstFrame .. firstFrame + frames - 1, each channel
+// carrying its volume and octave on from where it stands.
+void WriteStatementLine(char*& position, std::array<ChannelState, kNoteVolumeChannels>& channels, int channelCount,
+                        int lineNumber, int firstFrame, int frames, std::string_view tempoHeader) {
+    AppendDecimal(position, lineNumber);
+    Append(position, kStatement);
+    for (int j = 0; j < channelCount; ++j) {
+        WriteChannelString(position, channels[j], j, firstFrame, frames, tempoHeader);
+        *position++ = ',';
+    }
+    --position;  // CR takes the place of the last comma
+    *position++ = '\r';
+    *position++ = '\n';
+}
+
+}  // namespace
+
 int WriteMmlProgram(int frameCount, int channelCount, int framesPerSecond) {
     char* const start = TextBuffer.data();
     // A statement line takes at most 5 + 8 + 5 x 51 bytes, and its tempo headers 50 more.
@@ -112,16 +136,18 @@ int WriteMmlProgram(int frameCount, int channelCount, int framesPerSecond) {
     std::array<ChannelState, kNoteVolumeChannels> channels{};
     int lineNumber = kFirstLineNumber;
     for (int firstFrame = 0; firstFrame < frameCount; firstFrame += kFramesPerLine) {
-        AppendDecimal(position, lineNumber);
-        Append(position, kStatement);
         const std::string_view tempoHeader = firstFrame == 0 ? TempoHeader(framesPerSecond) : std::string_view();
-        for (int j = 0; j < channelCount; ++j) {
-            WriteChannelString(position, channels[j], j, firstFrame, tempoHeader);
-            *position++ = ',';
+        char* const lineStart = position;
+        const std::array<ChannelState, kNoteVolumeChannels> channelsAtLineStart = channels;
+        WriteStatementLine(position, channels, channelCount, lineNumber, firstFrame, kFramesPerLine, tempoHeader);
+        if (position - lineStart - 2 > kLongestLine) {
+            position = lineStart;
+            channels = channelsAtLineStart;
+            constexpr int kHalf = kFramesPerLine / 2;
+            WriteStatementLine(position, channels, channelCount, lineNumber, firstFrame, kHalf, tempoHeader);
+            WriteStatementLine(position, channels, channelCount, lineNumber + kSplitLineNumberStep, firstFrame + kHalf,
+                               kHalf, std::string_view());
         }
-        --position;  // CR takes the place of the last comma
-        *position++ = '\r';
-        *position++ = '\n';
         lineNumber += kLineNumberStep;
     }
     return static_cast<int>(position - start);

@@ -20,7 +20,8 @@ inline constexpr std::array<std::string_view, 12> kNoteNames = {"C",  "C+", "D",
                                                                 "F+", "G",  "G+", "A",  "A+", "B"};
 
 // Writes the program for NoteVolumeTable into TextBuffer from its first byte and
-// returns its length in bytes (115 for no frame, at most 806,240).
+// returns its length in bytes (115 for no frame; under 900,000, since six frames take at
+// most 296 bytes once a line too long for LOAD is split).
 // Reads: NoteVolumeTable. Writes: TextBuffer.
 int WriteMmlProgram(int frameCount, int channelCount, int framesPerSecond);
 

@@ -75,7 +75,9 @@ std::int32_t Sounds(double frequency) { return SemitonesOf(frequency) >= kLowNot
 
 // PLAY plays octaves 1 to 8 and stops on any other: a note byte the writer would put in
 // octave 0 (a negative frequency) or 9 and up (above B8) is muted like one below C1.
-bool OutsidePlayedOctaves(std::uint8_t noteByte) { return noteByte < kLowestPlayedNote || noteByte > kHighestPlayedNote; }
+bool OutsidePlayedOctaves(std::uint8_t noteByte) {
+    return noteByte < kLowestPlayedNote || noteByte > kHighestPlayedNote;
+}
 
 // The pair for a note, from the level and whether the frequency is too low to sound.
 NoteVolume PairOf(std::int32_t noteNumber, bool tooLow, double level, int volumePercent) {

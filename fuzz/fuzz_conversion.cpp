@@ -53,7 +53,9 @@ constexpr std::string_view kHeader =
     "10 _MUSIC(1,0,1,1,1,1,1)\r\n"
     "20 DEFINTT:DIMT(15):T(8)=&H3F22:T(9)=&HF0:T(12)=&H22:T(13)=&HFF0\r\n"
     "30 _VOICE COPY(T,@63)\r\n";
-constexpr std::size_t kLargestProgram = 806240;
+// Set-up lines, tempo headers, and 3000 lines of six frames split in two: 900 numbered with
+// four digits (296 bytes at most), 2100 with five (298).
+constexpr std::size_t kLargestProgram = 115 + 50 + 900 * 296 + 2100 * 298;
 constexpr std::size_t kRecordBytes = 64;
 constexpr std::size_t kMaxRecords = 18000;
 
@@ -120,13 +122,23 @@ void CheckProgram(const std::string& program, int frameCount, int channelCount, 
         }
     }
 
-    // One statement per six frames, numbered from 1000 in tens, one string per channel.
+    // One statement per six frames, numbered from 1000 in tens, one string per channel; a
+    // line LOAD would cut is two statements, N and N + 5, of three frames each.
     const std::string tempo = "@63T" + std::to_string(4 * framesPerSecond) + "L60";
     std::size_t position = kHeader.size();
     int lineCount = 0;
+    bool halfWritten = false;
     while (position < program.size()) {
         const std::size_t end = program.find("\r\n", position);
         const std::string_view line(program.data() + position, end - position);
+        Require(line.size() <= 255, "a line longer than LOAD keeps", line);
+        const std::string secondHalf = std::to_string(1000 + 10 * (lineCount - 1) + 5) + " PLAY#2,";
+        if (lineCount > 0 && !halfWritten && line.substr(0, secondHalf.size()) == secondHalf) {
+            halfWritten = true;
+            position = end + 2;
+            continue;
+        }
+        halfWritten = false;
         const std::string lead = std::to_string(1000 + 10 * lineCount) + " PLAY#2,";
         Require(line.substr(0, lead.size()) == lead, "statement number or keyword wrong", line);
         std::string_view rest = line.substr(lead.size());
@@ -149,11 +161,10 @@ void CheckProgram(const std::string& program, int frameCount, int channelCount, 
     }
     Require(lineCount == (frameCount + 5) / 6, "statement count does not match the frame count");
 
-    // What the check may find in a converted program: a line too long for LOAD, nothing it
-    // cannot read, and never an octave out of PLAY's range (such notes rest).
+    // The check finds nothing in a converted program: no line LOAD would cut, no octave
+    // PLAY would refuse (such notes rest), nothing it cannot read.
     for (const varnolt::msx::ProgramFinding& finding : varnolt::msx::CheckProgramText(program)) {
-        const bool expected = finding.message.rfind("the line is ", 0) == 0;
-        Require(expected, "the check does not read the program as written", varnolt::msx::FindingText(finding));
+        Require(false, "the check finds something in a converted program", varnolt::msx::FindingText(finding));
     }
 }
 

@@ -66,8 +66,8 @@ private:
     LineSplitter splitter_;
 };
 
-// No program text is anywhere near this: the largest the converter writes is 806,240
-// bytes. A larger file is not read.
+// No program text is anywhere near this: the largest the converter writes is under 900 KB.
+// A larger file is not read.
 inline constexpr std::size_t kLargestCheckedProgram = std::size_t{16} << 20;
 
 struct ProgramFileCheck {

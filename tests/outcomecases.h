@@ -86,6 +86,18 @@ inline std::string FadingTone(std::int32_t frameRateCode = 30) {
     return builder.Trailer(frameRateCode).Bytes();
 }
 
+// Five channels that change volume and octave every frame, in a round of five: each
+// statement line would be longer than LOAD keeps.
+inline std::string BusyFrames() {
+    const PartialEntry round[] = {{65535, 693}, {30000, 2772}, {14000, 11087}, {65535, 44350}, {30000, 1386}};
+    AnalysisFileBuilder builder;
+    for (int f = 0; f < 12; ++f) {
+        const PartialEntry p = round[f % 5];
+        builder.Frame({{p, p, p, p, p, {0, 0}, {0, 0}, {0, 0}}});
+    }
+    return builder.Trailer(30).Bytes();
+}
+
 inline std::string NineFrames(const std::array<PartialEntry, 8>& partials) {
     AnalysisFileBuilder builder;
     for (int f = 0; f < 9; ++f) builder.Frame(partials);
@@ -309,6 +321,14 @@ inline const std::vector<OutcomeCase>& OutcomeCases() {
              .writesProgram = true,
              .programHas = {"1000 PLAY#2,\"@63T120L60R10\",\"@63T120L60R10\",\"@63T120L60R10\",\"@63T120L60V15O2E&",
                             "1010 PLAY#2,\"R10\",\"R10\",\"R10\",\"E&E&E&R20\"\r\n"}},
+            // Lines LOAD would cut are written as two statements, N and N + 5.
+            {.name = "LinesTooLongForLoad",
+             .bytes = BusyFrames(),
+             .channels = 5,
+             .expected = done,
+             .writesProgram = true,
+             .programHas = {"\r\n1005 PLAY#2,\"V15O8C+&V13O3C+&V15<C+&\",",
+                            "\r\n1015 PLAY#2,\"V13O3C+&V15<C+&V13O4C+&\","}},
             {.name = "AllLevelsZero",
              .bytes = NineFrames(AnalysisFileBuilder::Uniform(0, 4400)),
              .expected = done,

@@ -138,7 +138,20 @@ TEST_F(WriteMmlProgramTest, LargestInputGivesTheLargestText) {
     }
     FillTable(frames);
     const std::string program = Program(17999, 5, 60);
-    EXPECT_EQ(program.size(), 806240u);
+    // Six such frames make a line of 267 or 268 characters, too long for LOAD: each is split
+    // into two of three frames, 148 bytes each with a four-digit number and 149 with five.
+    // The last line has one rest frame and fits whole (242 characters). With the set-up
+    // lines (115) and the tempo headers (50): 115 + 50 + 900 x 296 + 2099 x 298 + 244.
+    EXPECT_EQ(program.size(), 892311u);
+    EXPECT_EQ(program.substr(115, 12), "1000 PLAY#2,");
+    EXPECT_NE(program.find("\r\n1005 PLAY#2,\"V11O4C+&V10O1C+&V11O4C+&\",\""), std::string::npos);
+    std::size_t longest = 0;
+    for (std::size_t start = 0; start < program.size();) {
+        const std::size_t end = program.find("\r\n", start);
+        longest = std::max(longest, end - start);
+        start = end + 2;
+    }
+    EXPECT_EQ(longest, 242u);
     const std::string lastLine = program.substr(program.rfind("\r\n", program.size() - 3) + 2);
     EXPECT_EQ(lastLine.substr(0, 13), "30990 PLAY#2,");
     EXPECT_EQ(lastLine.substr(lastLine.size() - 22), "V11O4C+&V10O1C+&R60\"\r\n");

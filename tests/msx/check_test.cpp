@@ -9,8 +9,10 @@
 
 #include "driver.h"
 #include "fixtures.h"
+#include "fmvoice.h"
 #include "process.h"
 #include "programcheck.h"
+#include "programscore.h"
 
 namespace {
 
@@ -191,47 +193,72 @@ TEST(VarnoltCheck, OneLinePerFindingAndTheExitStatus) {
     EXPECT_NE(Varnolt(folder, {"--help"}).out.find("\n       varnolt check FILE...\n"), std::string::npos);
 }
 
-TEST(VarnoltCheck, ConvertWarnsBeforeTheOutcomeAndKeepsItsStatus) {
+// The unsplit form of a program: each statement numbered N + 5 joined to statement N.
+std::string JoinedStatements(const std::string& program) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < program.size();) {
+        const std::size_t end = program.find("\r\n", start);
+        lines.push_back(program.substr(start, end - start));
+        start = end + 2;
+    }
+    std::string joined;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string line = lines[i];
+        if (i + 1 < lines.size() && std::stoi(lines[i + 1]) == std::stoi(line) + 5) {
+            // "...","a","b" and "c","d","e": each string of the second appended to its partner.
+            const std::string second = lines[++i];
+            std::size_t from = second.find('"');
+            std::size_t at = line.find('"');
+            while (from != std::string::npos) {
+                const std::size_t fromEnd = second.find('"', from + 1);
+                const std::size_t atEnd = line.find('"', at + 1);
+                line.insert(atEnd, second.substr(from + 1, fromEnd - from - 1));
+                at = line.find('"', line.find('"', at + 1) + 1);
+                from = second.find('"', fromEnd + 1);
+            }
+        }
+        joined += line + "\r\n";
+    }
+    return joined;
+}
+
+TEST(VarnoltCheck, ConvertSplitsALineTooLongForLoadAndThePreviewPlaysItUnchanged) {
     ScratchFolder folder;
-    // Five channels that change volume and octave every frame: line 1000 outgrows what LOAD keeps.
+    // Five channels that change volume and octave every frame, in a round of five: lines 1000
+    // and 1010 would be 311 and 261 characters, and line 1010 starts on the note it ends on,
+    // so its second half is right only if each channel's volume and octave carry over.
+    const PartialEntry round[] = {{65535, 693}, {30000, 2772}, {14000, 11087}, {65535, 44350}, {30000, 1386}};
     AnalysisFileBuilder builder;
     for (int f = 0; f < 12; ++f) {
-        const PartialEntry partial = f % 2 == 0 ? PartialEntry{65535, 693} : PartialEntry{3000, 22175};
+        const PartialEntry partial = round[f % 5];
         builder.Frame({{partial, partial, partial, partial, partial, {0, 0}, {0, 0}, {0, 0}}});
     }
-    const std::string busy = builder.Trailer(30).Bytes();
-    WriteFile(folder / "high.dat", busy);
-    WriteFile(folder / "same.dat", busy);
-    WriteFile(folder / "tone.dat", AnalysisFileBuilder().Frames(12, 20000, 4400).Trailer(30).Bytes());
-    const auto warnings = [](const std::string& prefix) {
-        return prefix +
-               "warning: line 1000: the line is 301 characters long (CR LF not counted); LOAD keeps only the first "
-               "255\n";
-    };
+    WriteFile(folder / "busy.dat", builder.Trailer(30).Bytes());
 
-    const ProcessResult one = Varnolt(folder, {"convert", "--channels", "5", "high.dat"}, true);
-    EXPECT_EQ(one.status, 0);
-    EXPECT_EQ(one.out, warnings("") + "終了しました\n");
-    // The program is the converter's, whatever the check found in it.
-    varnolt::ConversionInputs inputs;
-    inputs.pathText = folder / "same.dat";
-    inputs.volumeText = "100";
-    inputs.ch5Selected = true;
-    varnolt::RunConversion(inputs, [](const std::string&, varnolt::MessageKind) {});
-    EXPECT_EQ(ReadFile(folder / "high.txt"), ReadFile(folder / "same.txt"));
-    EXPECT_NE(ReadFile(folder / "high.txt").find("\"@63T120L60V15O2C+&V7O7C+&V15O2C+&"), std::string::npos);
+    const ProcessResult converted = Varnolt(folder, {"convert", "--channels", "5", "busy.dat"});
+    EXPECT_EQ(converted.status, 0);
+    EXPECT_EQ(converted.out, "終了しました\n");
+    EXPECT_EQ(converted.err, "");
+    const std::string program = ReadFile(folder / "busy.txt");
+    EXPECT_NE(program.find("\r\n1000 PLAY#2,\"@63T120L60V15O2C+&V13O4C+&V11O6C+&\",\""), std::string::npos);
+    EXPECT_NE(program.find("\r\n1005 PLAY#2,\"V15O8C+&V13O3C+&V15<C+&\",\""), std::string::npos);
+    EXPECT_NE(program.find("\r\n1015 PLAY#2,\"V13O3C+&V15<C+&V13O4C+&\",\""), std::string::npos);
+    EXPECT_EQ(CheckProgramText(program).size(), 0u);
 
-    // Several files: each warning names its file, as the outcome lines do.
-    const ProcessResult many =
-        Varnolt(folder, {"convert", "--channels", "5", "tone.dat", "high.dat", "missing.dat"}, true);
-    EXPECT_EQ(many.status, 1);
-    EXPECT_EQ(many.out, "tone.dat: 終了しました\n" + warnings("high.dat: ") +
-                            "high.dat: 終了しました\nmissing.dat: ファイルが見つかりません\n");
-
-    const ProcessResult clean = Varnolt(folder, {"convert", "tone.dat"});
-    EXPECT_EQ(clean.status, 0);
-    EXPECT_EQ(clean.out, "終了しました\n");
-    EXPECT_EQ(clean.err, "");
+    // The same notes as one statement per six frames: the preview plays both alike.
+    const std::string joined = JoinedStatements(program);
+    ASSERT_NE(joined, program);
+    // ...which is what one statement of six frames holds, the volume and octave carried over.
+    std::string lines = "\r\n1000 PLAY#2";
+    for (int k = 0; k < 5; ++k) lines += ",\"@63T120L60V15O2C+&V13O4C+&V11O6C+&V15O8C+&V13O3C+&V15<C+&\"";
+    lines += "\r\n1010 PLAY#2";
+    for (int k = 0; k < 5; ++k) lines += ",\"V13O4C+&V11O6C+&V15O8C+&V13O3C+&V15<C+&V13O4C+&\"";
+    EXPECT_NE(joined.find(lines + "\r\n"), std::string::npos) << joined;
+    const varnolt::msx::ProgramScore split = varnolt::msx::ScoreOfProgram(program, 3600);
+    const varnolt::msx::ProgramScore whole = varnolt::msx::ScoreOfProgram(joined, 3600);
+    EXPECT_TRUE(split.problems.empty());
+    EXPECT_TRUE(whole.problems.empty());
+    EXPECT_EQ(varnolt::msx::RenderScore(split.channels, 8000), varnolt::msx::RenderScore(whole.channels, 8000));
 }
 
 }  // namespace
