@@ -11,7 +11,8 @@ namespace varnolt::audio {
 
 ProgramPreview PreviewProgram(std::string_view text, int sampleRate, const PreviewWarningFunction& warn) {
     ProgramPreview preview;
-    // The converter writes a line LOAD would cut now and then: a warning, not a refusal.
+    // A line LOAD would cut (written by hand, or by a converter that did not split such
+    // lines) plays all the same: a warning, not a refusal.
     for (const msx::ProgramFinding& finding : msx::CheckProgramText(text)) {
         if (finding.lineTooLong) {
             warn(msx::FindingText(finding));

@@ -77,6 +77,19 @@ private:
     std::filesystem::path path_;
 };
 
+// Five channels that change volume and octave every frame, in a round of five: lines 1000
+// and 1010 of their program would be longer than LOAD keeps (311 and 261 characters),
+// and line 1010 starts on the note it ends on.
+inline std::string BusyFrames() {
+    const PartialEntry round[] = {{65535, 693}, {30000, 2772}, {14000, 11087}, {65535, 44350}, {30000, 1386}};
+    AnalysisFileBuilder builder;
+    for (int f = 0; f < 12; ++f) {
+        const PartialEntry p = round[f % 5];
+        builder.Frame({{p, p, p, p, p, {0, 0}, {0, 0}, {0, 0}}});
+    }
+    return builder.Trailer(30).Bytes();
+}
+
 inline void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }

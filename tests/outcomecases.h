@@ -86,18 +86,6 @@ inline std::string FadingTone(std::int32_t frameRateCode = 30) {
     return builder.Trailer(frameRateCode).Bytes();
 }
 
-// Five channels that change volume and octave every frame, in a round of five: each
-// statement line would be longer than LOAD keeps.
-inline std::string BusyFrames() {
-    const PartialEntry round[] = {{65535, 693}, {30000, 2772}, {14000, 11087}, {65535, 44350}, {30000, 1386}};
-    AnalysisFileBuilder builder;
-    for (int f = 0; f < 12; ++f) {
-        const PartialEntry p = round[f % 5];
-        builder.Frame({{p, p, p, p, p, {0, 0}, {0, 0}, {0, 0}}});
-    }
-    return builder.Trailer(30).Bytes();
-}
-
 inline std::string NineFrames(const std::array<PartialEntry, 8>& partials) {
     AnalysisFileBuilder builder;
     for (int f = 0; f < 9; ++f) builder.Frame(partials);

@@ -16,7 +16,6 @@
 
 namespace {
 
-using varnolt::PartialEntry;
 using varnolt::msx::CheckProgramText;
 using varnolt::msx::FindingText;
 using namespace varnolt::testing;
@@ -224,16 +223,9 @@ std::string JoinedStatements(const std::string& program) {
 
 TEST(VarnoltCheck, ConvertSplitsALineTooLongForLoadAndThePreviewPlaysItUnchanged) {
     ScratchFolder folder;
-    // Five channels that change volume and octave every frame, in a round of five: lines 1000
-    // and 1010 would be 311 and 261 characters, and line 1010 starts on the note it ends on,
-    // so its second half is right only if each channel's volume and octave carry over.
-    const PartialEntry round[] = {{65535, 693}, {30000, 2772}, {14000, 11087}, {65535, 44350}, {30000, 1386}};
-    AnalysisFileBuilder builder;
-    for (int f = 0; f < 12; ++f) {
-        const PartialEntry partial = round[f % 5];
-        builder.Frame({{partial, partial, partial, partial, partial, {0, 0}, {0, 0}, {0, 0}}});
-    }
-    WriteFile(folder / "busy.dat", builder.Trailer(30).Bytes());
+    // Line 1010 starts on the note it ends on: its second half is right only if each
+    // channel's volume and octave carry over the split.
+    WriteFile(folder / "busy.dat", BusyFrames());
 
     const ProcessResult converted = Varnolt(folder, {"convert", "--channels", "5", "busy.dat"});
     EXPECT_EQ(converted.status, 0);
