@@ -14,7 +14,7 @@ ProgramPreview PreviewProgram(std::string_view text, int sampleRate, const Previ
     // A line LOAD would cut (written by hand, or by a converter that did not split such
     // lines) plays all the same: a warning, not a refusal.
     for (const msx::ProgramFinding& finding : msx::CheckProgramText(text)) {
-        if (finding.lineTooLong) {
+        if (finding.PlaysInPreview()) {
             warn(msx::FindingText(finding));
         } else {
             preview.problems.push_back(msx::FindingText(finding));

@@ -12,8 +12,8 @@ namespace varnolt::cli {
 namespace {
 
 // Checks one file; true when it is clean.
-bool CheckFile(const std::string& file) {
-    const msx::ProgramFileCheck check = msx::CheckProgramFile(file);
+bool CheckFile(const std::string& file, const msx::FreeMemory& memory) {
+    const msx::ProgramFileCheck check = msx::CheckProgramFile(file, memory);
     if (!check.problem.empty()) {
         std::fprintf(stderr, "%s: cannot check: %s\n", file.c_str(), check.problem.c_str());
         std::fflush(stderr);
@@ -30,11 +30,12 @@ bool CheckFile(const std::string& file) {
 }  // namespace
 
 int RunCheckCommand(CommandArguments& arguments) {
+    const msx::FreeMemory memory = arguments.Memory();
     const std::vector<std::string>& files = arguments.Operands();
     if (arguments.Failed()) return arguments.UsageError();
 
     bool allClean = true;
-    for (const std::string& file : files) allClean = CheckFile(file) && allClean;
+    for (const std::string& file : files) allClean = CheckFile(file, memory) && allClean;
     // Findings a script never got leave nothing clean.
     return StdoutIsIntact() && allClean ? kExitSuccess : kExitFailed;
 }

@@ -77,6 +77,12 @@ int CommandArguments::WholeNumber(const std::string& name, int lowest, int highe
     return fallback;
 }
 
+msx::FreeMemory CommandArguments::Memory() {
+    if (Value("--memory") == nullptr) return {};
+    // No more than the Z80 can address.
+    return {WholeNumber("--memory", 1, 65535, 0), msx::kGivenMemory};
+}
+
 std::optional<double> CommandArguments::Number(const std::string& name) {
     const std::string* value = Value(name);
     if (!value) return std::nullopt;

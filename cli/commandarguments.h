@@ -11,6 +11,7 @@
 
 #include "commandline.h"
 #include "commands.h"
+#include "programcheck.h"
 
 namespace varnolt::cli {
 
@@ -34,6 +35,8 @@ public:
     int Choice(const std::string& name, std::span<const int> choices, int fallback);
     // Plain digits from lowest to highest.
     int WholeNumber(const std::string& name, int lowest, int highest, int fallback);
+    // --memory BYTES: the free memory of another machine than the one check assumes.
+    msx::FreeMemory Memory();
     // A finite decimal number; nullopt when not given (or not a number).
     std::optional<double> Number(const std::string& name);
     // A command's own check: when holds is false, problem is reported (unless one was found first).

@@ -29,7 +29,8 @@ constexpr RunFunction kRunConvert = RunConvertCommand, kRunCheck = RunCheckComma
 constexpr RunFunction kRunAnalyse = nullptr, kRunPreview = nullptr;
 #endif
 
-constexpr std::string_view kConvertOptions[] = {"--volume", "--unit", "--channels"};
+constexpr std::string_view kConvertOptions[] = {"--volume", "--unit", "--channels", "--memory"};
+constexpr std::string_view kCheckOptions[] = {"--memory"};
 constexpr std::string_view kAnalyseOptions[] = {"--unit",     "-o",      "--output",  "--min-freq",
                                                 "--max-freq", "--start", "--duration"};
 constexpr std::string_view kPreviewOptions[] = {"-o", "--output", "--rate"};
@@ -37,7 +38,7 @@ constexpr std::string_view kPlotOptions[] = {"--unit", "--channels", "-o", "--ou
 
 constexpr Command kCommands[] = {
     {"convert", kConvertUsage, kConvertHelp, kConvertOptions, "FILE", false, kRunConvert, false},
-    {"check", kCheckUsage, kCheckHelp, {}, "FILE", false, kRunCheck, false},
+    {"check", kCheckUsage, kCheckHelp, kCheckOptions, "FILE", false, kRunCheck, false},
     {"analyse", kAnalyseUsage, kAnalyseHelp, kAnalyseOptions, "INPUT", true, kRunAnalyse, true},
     {"preview", kPreviewUsage, kPreviewHelp, kPreviewOptions, "PROGRAM", true, kRunPreview, true},
     {"plot", kPlotUsage, kPlotHelp, kPlotOptions, "FILE", true, kRunPlot, false},

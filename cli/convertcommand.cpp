@@ -1,9 +1,11 @@
 #include "convertcommand.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "commandarguments.h"
@@ -15,17 +17,33 @@ namespace varnolt::cli {
 
 namespace {
 
-// The checks of `varnolt check` on the program just written, as warnings; they change
-// neither the program nor the outcome.
-void WarnAboutProgram(const std::vector<msx::ProgramFinding>& findings, const std::string& prefix) {
-    for (const msx::ProgramFinding& finding : findings) {
-        std::fprintf(stderr, "%swarning: %s\n", prefix.c_str(), msx::FindingText(finding).c_str());
+constexpr std::size_t kMostFindingsShown = 10;
+
+// A program written that an MSX would refuse: the findings of `varnolt check` on it as
+// warnings (ten at most), and as the outcome line that the file is there and why it will
+// not load or play. The reason is the memory when that runs out, what the user can change;
+// it is not repeated among the warnings.
+void ReportRefusedProgram(std::vector<msx::ProgramFinding> findings, const std::string& file,
+                          const std::string& prefix) {
+    auto reason = std::find_if(findings.begin(), findings.end(),
+                               [](const msx::ProgramFinding& finding) { return finding.outOfMemory; });
+    if (reason == findings.end()) reason = findings.begin();
+    const msx::ProgramFinding why = *reason;
+    findings.erase(reason);
+    for (std::size_t i = 0; i < findings.size() && i < kMostFindingsShown; ++i) {
+        std::fprintf(stderr, "%swarning: %s\n", prefix.c_str(), msx::FindingText(findings[i]).c_str());
     }
+    if (findings.size() > kMostFindingsShown) {
+        std::fprintf(stderr, "%swarning: \u2026 and %zu more\n", prefix.c_str(), findings.size() - kMostFindingsShown);
+    }
+    const bool loads = !why.outOfMemory && !why.lineTooLong;
+    std::fprintf(stderr, "%s%s written, but an MSX will not %s it: %s\n", prefix.c_str(),
+                 OutputPathFor(TrimPathText(file)).c_str(), loads ? "play" : "load", msx::FindingText(why).c_str());
     std::fflush(stderr);
 }
 
 int ConvertFiles(const std::optional<std::int32_t>& volume, const ConversionOptions& options,
-                 const std::vector<std::string>& files) {
+                 const msx::FreeMemory& memory, const std::vector<std::string>& files) {
     const bool manyFiles = files.size() > 1;
     bool anyFailed = false;
     for (const std::string& file : files) {
@@ -37,10 +55,15 @@ int ConvertFiles(const std::optional<std::int32_t>& volume, const ConversionOpti
             std::vector<msx::ProgramFinding> findings;
             Outcome outcome{OutcomeKind::VolumeOutOfRange};
             if (volume) {
-                outcome = ConvertAnalysisFile(
-                    file, options, [&](std::string_view program) { findings = msx::CheckProgramText(program); });
+                outcome = ConvertAnalysisFile(file, options, [&](std::string_view program) {
+                    findings = msx::CheckProgramText(program, memory);
+                });
             }
-            if (outcome.Succeeded()) WarnAboutProgram(findings, prefix);
+            if (outcome.Succeeded() && !findings.empty()) {
+                ReportRefusedProgram(std::move(findings), file, prefix);
+                anyFailed = true;
+                continue;
+            }
             anyFailed = !PrintOutcome(outcome, prefix) || anyFailed;
         } catch (const std::system_error& error) {
             // The OS failed us after the open: name the file and go on with the next.
@@ -57,13 +80,14 @@ int RunConvertCommand(CommandArguments& arguments) {
     ConversionOptions options;
     options.framesPerSecond = arguments.Unit();
     options.channelCount = arguments.Channels();
+    const msx::FreeMemory memory = arguments.Memory();
     const std::vector<std::string>& files = arguments.Operands();
     if (arguments.Failed()) return arguments.UsageError();
 
     // The volume is read as the dialog reads its field, and refused for every FILE alike.
     const std::optional<std::int32_t> volume = VolumePercentOf(arguments.Text("--volume", "100"));
     if (volume) options.volumePercent = *volume;
-    const int status = ConvertFiles(volume, options, files);
+    const int status = ConvertFiles(volume, options, memory, files);
     // Lines a script never got are a failure too.
     return StdoutIsIntact() ? status : kExitFailed;
 }

@@ -2,6 +2,7 @@
 // pieces it must give the same findings, each on a line the text has, with a message a
 // terminal can show as it is. What the check lets through, the preview reads; what it
 // then plays (a minute at most, to keep each run short) is finite and within full scale.
+// Each line's tokenised form is as long as its count says.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "fmvoice.h"
 #include "fuzzsupport.h"
 #include "programcheck.h"
+#include "programmemory.h"
 #include "programscore.h"
 
 namespace {
@@ -39,6 +41,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < size; i += pieceSize) checker.Add(text.substr(i, pieceSize));
     Require(SameFindings(checker.Finish(), findings), "findings differ when the text comes in pieces");
 
+    for (std::size_t start = 0; start <= size;) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = size;
+        const std::string_view line = text.substr(start, end - start);
+        std::string bytes;
+        const bool kept = varnolt::msx::AppendTokenisedLine(line, bytes);
+        Require(static_cast<std::int64_t>(bytes.size()) == varnolt::msx::TokenisedLineSize(line) &&
+                    kept == !bytes.empty() && (!kept || (bytes.size() >= 5 && bytes.back() == '\0')),
+                "the tokenised line and its count differ");
+        start = end + 1;
+    }
+
     const int lineCount = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
     int previousLine = 1;
     for (const ProgramFinding& finding : findings) {
@@ -52,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "message with a byte a terminal would not show as it is", shown);
     }
 
-    if (!std::all_of(findings.begin(), findings.end(), [](const ProgramFinding& f) { return f.lineTooLong; })) return 0;
+    if (!std::all_of(findings.begin(), findings.end(), [](const ProgramFinding& f) { return f.PlaysInPreview(); }))
+        return 0;
     const varnolt::msx::ProgramScore score = varnolt::msx::ScoreOfProgram(text, 3600);
     if (!score.problems.empty()) return 0;
     for (const double sample : varnolt::msx::RenderScore(score.channels, 8000)) {

@@ -161,10 +161,11 @@ void CheckProgram(const std::string& program, int frameCount, int channelCount, 
     }
     Require(lineCount == (frameCount + 5) / 6, "statement count does not match the frame count");
 
-    // The check finds nothing in a converted program: no line LOAD would cut, no octave
-    // PLAY would refuse (such notes rest), nothing it cannot read.
+    // The check finds nothing in a converted program but, for a long one, the memory: no
+    // line LOAD would cut, no octave PLAY would refuse (such notes rest), nothing it cannot read.
     for (const varnolt::msx::ProgramFinding& finding : varnolt::msx::CheckProgramText(program)) {
-        Require(false, "the check finds something in a converted program", varnolt::msx::FindingText(finding));
+        Require(finding.outOfMemory, "the check finds something in a converted program",
+                varnolt::msx::FindingText(finding));
     }
 }
 

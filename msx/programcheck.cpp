@@ -18,6 +18,8 @@ namespace {
 constexpr int kHighestLineNumber = 65529;  // MSX-BASIC takes no higher line number
 constexpr int kStartingOctave = 4;         // PLAY's octave before any O
 constexpr std::size_t kLongestShownStatement = 40;
+constexpr std::string_view kMakeItFit =
+    "fewer channels, --unit 15 or a shorter part (--start/--duration in analyse) make it fit";
 
 // The PLAY #2 ranges, each under the name a message gives the command.
 struct Range {
@@ -169,13 +171,20 @@ bool IsReadableStatement(std::string_view text) {
 // of each PLAY string.
 class ProgramTextChecker::Lines {
 public:
+    explicit Lines(const FreeMemory& memory) : where_(memory.where), memory_(memory.bytes) {}
+
     // One line without its LF.
     void Check(std::string_view line) {
         ++physicalLine_;
         lineNumber_ = -1;
-        CheckLine(DropCarriageReturn(line));
+        line = DropCarriageReturn(line);
+        CheckLine(line);
+        memory_.AddLine(line, physicalLine_);
     }
-    std::vector<ProgramFinding> TakeFindings() { return std::move(findings_); }
+    std::vector<ProgramFinding> TakeFindings() {
+        if (const MemoryShortfall shortfall = memory_.Shortfall(); shortfall.Exists()) AddMemoryFinding(shortfall);
+        return std::move(findings_);
+    }
 
 private:
     // The statement is named only in a line of several; the texts are made only for a finding.
@@ -364,11 +373,29 @@ private:
         }
     }
 
+    // Known only at the end, it goes in its line's place among the others.
+    void AddMemoryFinding(const MemoryShortfall& shortfall) {
+        ProgramFinding finding{shortfall.physicalLine, shortfall.lineNumber,
+                               std::string(shortfall.whileLoading ? "LOAD" : "RUN") +
+                                   " stops here, out of memory: the program needs " +
+                                   std::to_string(shortfall.neededBytes) + " bytes, " +
+                                   std::to_string(shortfall.neededBytes - shortfall.freeBytes) + " more than the " +
+                                   std::to_string(shortfall.freeBytes) + " bytes free " + std::string(where_) + "; " +
+                                   std::string(kMakeItFit)};
+        finding.outOfMemory = true;
+        const auto after =
+            std::upper_bound(findings_.begin(), findings_.end(), finding.physicalLine,
+                             [](int line, const ProgramFinding& other) { return line < other.physicalLine; });
+        findings_.insert(after, std::move(finding));
+    }
+
     void ReportUnreadable(std::string_view mml, std::size_t position) {
         ReportInString("'" + Shown(mml.substr(position, 1)) + "'" + At(position) +
                        " is not an MML command this check reads; the rest of the string is not checked");
     }
 
+    std::string_view where_;
+    ProgramMemory memory_;
     std::vector<ProgramFinding> findings_;
     std::vector<std::string_view> statements_;  // of the line being checked, kept for its memory
     int physicalLine_ = 0;
@@ -381,7 +408,7 @@ private:
     std::map<int, std::vector<std::optional<int>>> octaves_;
 };
 
-ProgramTextChecker::ProgramTextChecker() : lines_(std::make_unique<Lines>()) {}
+ProgramTextChecker::ProgramTextChecker(const FreeMemory& memory) : lines_(std::make_unique<Lines>(memory)) {}
 
 ProgramTextChecker::~ProgramTextChecker() = default;
 
@@ -399,8 +426,8 @@ std::string FindingText(const ProgramFinding& finding) {
     return "line " + std::to_string(finding.lineNumber) + ": " + finding.message;
 }
 
-std::vector<ProgramFinding> CheckProgramText(std::string_view text) {
-    ProgramTextChecker checker;
+std::vector<ProgramFinding> CheckProgramText(std::string_view text, const FreeMemory& memory) {
+    ProgramTextChecker checker(memory);
     checker.Add(text);
     return checker.Finish();
 }
@@ -411,9 +438,9 @@ std::string SystemReason(const char* what, int error) { return std::string(what)
 
 }  // namespace
 
-ProgramFileCheck CheckProgramFile(const std::string& path) {
+ProgramFileCheck CheckProgramFile(const std::string& path, const FreeMemory& memory) {
     ProgramFileCheck check;
-    ProgramTextChecker checker;
+    ProgramTextChecker checker(memory);
     const FileReadResult read =
         ReadRegularFile(path, kLargestCheckedProgram, [&](std::string_view piece) { checker.Add(piece); });
     switch (read.problem) {

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "basiclexer.h"
+#include "programmemory.h"
 
 namespace varnolt::msx {
 
@@ -23,7 +25,18 @@ struct ProgramFinding {
     std::string message;       // what is wrong and where in the line, e.g.
                                // "PLAY string 2: octave O9 at character 17 is out of range 1-8"
     bool lineTooLong = false;  // LOAD would cut the line; PLAY as written would still play it
+    bool outOfMemory = false;  // the program does not fit in the free memory
+
+    // What would stop a real MSX but not a preview, which plays the text as it is.
+    bool PlaysInPreview() const { return lineTooLong || outOfMemory; }
 };
+
+// The memory a program is checked against, and where it is free, for the message.
+struct FreeMemory {
+    std::int64_t bytes = kFreeBytesAfterMusic;
+    std::string_view where = "on an MSX2+ with a disk drive after _MUSIC";
+};
+inline constexpr std::string_view kGivenMemory = "given by --memory";
 
 // "line 1010: MESSAGE", or "physical line 7: MESSAGE" where there is no line number.
 std::string FindingText(const ProgramFinding& finding);
@@ -43,14 +56,16 @@ std::string FindingText(const ProgramFinding& finding);
 //   DEFINT/DEFSNG/DEFDBL/DEFSTR, DIM, assignments, GOTO, GOSUB, RETURN, END, STOP, CLS
 //   and BEEP, a PLAY argument that is not a quoted string, a string without its closing
 //   quote, and in a PLAY string any byte that is none of A-G (with + # - after them),
-//   R O L T V @ > < & . and digits after them.
-std::vector<ProgramFinding> CheckProgramText(std::string_view text);
+//   R O L T V @ > < & . and digits after them;
+// - a program that needs more than the free memory once LOADed and run (ProgramMemory),
+//   at the line where LOAD or RUN would stop.
+std::vector<ProgramFinding> CheckProgramText(std::string_view text, const FreeMemory& memory = {});
 
 // The same check over a text that comes in pieces, as it is read from a file, so that no
 // copy of a whole file need be made: only a line split between two pieces is copied.
 class ProgramTextChecker {
 public:
-    ProgramTextChecker();
+    explicit ProgramTextChecker(const FreeMemory& memory = {});
     ~ProgramTextChecker();
     ProgramTextChecker(const ProgramTextChecker&) = delete;
     ProgramTextChecker& operator=(const ProgramTextChecker&) = delete;
@@ -78,6 +93,6 @@ struct ProgramFileCheck {
 // CheckProgramText over a file, read a piece at a time. A problem is what the system
 // said, "not a regular file" (a FIFO is not waited on), or that the file is larger than
 // kLargestCheckedProgram.
-ProgramFileCheck CheckProgramFile(const std::string& path);
+ProgramFileCheck CheckProgramFile(const std::string& path, const FreeMemory& memory = {});
 
 }  // namespace varnolt::msx

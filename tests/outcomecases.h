@@ -56,7 +56,7 @@ struct OutcomeCase {
     std::string output = "x.txt";           // where the program goes, or an earlier one waits untouched
     std::optional<std::string> program{};   // the program's exact bytes, where the case fixes them
     std::vector<std::string> programHas{};  // pieces the program holds
-    std::string commandWarnings{};          // the command's check of the program, before the outcome
+    std::string commandRefusal{};           // a program written that an MSX would refuse: the command's stderr
     bool commandCanSay = true;              // false: no argv can carry this path (a NUL)
 };
 
@@ -75,6 +75,15 @@ namespace varnolt::testing {
 inline std::string CaseName(const ::testing::TestParamInfo<OutcomeCase>& info) { return info.param.name; }
 
 inline const std::string kEarlierProgram = "10 REM an earlier program\r\n";
+
+// The command's line for x.txt when it needs more than an MSX2+ with a disk drive has free.
+inline std::string MemoryRefusal(int lineNumber, int neededBytes) {
+    return "x.txt written, but an MSX will not load it: line " + std::to_string(lineNumber) +
+           ": LOAD stops here, out of memory: the program needs " + std::to_string(neededBytes) + " bytes, " +
+           std::to_string(neededBytes - 22607) +
+           " more than the 22607 bytes free on an MSX2+ with a disk drive after _MUSIC; fewer channels, --unit 15 or "
+           "a shorter part (--start/--duration in analyse) make it fit\n";
+}
 
 // A short sound: a tone at 440 Hz fading over twelve frames, with quiet partials.
 inline std::string FadingTone(std::int32_t frameRateCode = 30) {
@@ -227,12 +236,14 @@ inline const std::vector<OutcomeCase>& OutcomeCases() {
              .expected = done,
              .writesProgram = true,
              .program = std::string(kProgramSetUpLines)},
+            // Written and done, as the dialog says; the command says the MSX will not load it.
             {.name = "Records18000",
              .bytes = AnalysisFileBuilder().Frames(17999, 1000, 4400).Trailer(30).Bytes(),
              .channels = 5,
              .expected = done,
              .writesProgram = true,
-             .programHas = {"\r\n30990 PLAY#2,"}},
+             .programHas = {"\r\n30990 PLAY#2,"},
+             .commandRefusal = MemoryRefusal(3700, 249220)},
             {.name = "Records18001",
              .bytes = AnalysisFileBuilder().Frames(18000, 1, 4400).Trailer(30).Bytes(),
              .expected = {OutcomeKind::TooMuchData}},
@@ -317,6 +328,12 @@ inline const std::vector<OutcomeCase>& OutcomeCases() {
              .writesProgram = true,
              .programHas = {"\r\n1005 PLAY#2,\"V15O8C+&V13O3C+&V15<C+&\",",
                             "\r\n1015 PLAY#2,\"V13O3C+&V15<C+&V13O4C+&\","}},
+            // 100 s of one steady tone: about 34 KB once loaded.
+            {.name = "TooLargeForMemory",
+             .bytes = AnalysisFileBuilder().Frames(3000, 1000, 4400).Trailer(30).Bytes(),
+             .expected = done,
+             .writesProgram = true,
+             .commandRefusal = MemoryRefusal(4300, 34200)},
             {.name = "AllLevelsZero",
              .bytes = NineFrames(AnalysisFileBuilder::Uniform(0, 4400)),
              .expected = done,

@@ -37,10 +37,10 @@ TEST_P(CommandOutcome, PrintsItsLineAndWritesOnlyOnSuccess) {
                                       std::to_string(c.channels), c.pathText},
                                      {setUp.Folder().Path().string(), RLIM_INFINITY, 10});
     const std::string line = varnolt::OutcomeText(c.expected) + "\n";
-    const bool succeeded = c.expected.Succeeded();
+    const bool succeeded = c.expected.Succeeded() && c.commandRefusal.empty();
     EXPECT_EQ(run.status, succeeded ? 0 : 1);
     EXPECT_EQ(run.out, succeeded ? line : "");
-    EXPECT_EQ(run.err, succeeded ? c.commandWarnings : line);
+    EXPECT_EQ(run.err, c.commandRefusal.empty() ? (succeeded ? "" : line) : c.commandRefusal);
     // Refused at once and without reading: no hang on a FIFO, no large file in memory.
     EXPECT_LT(run.seconds, 2.0);
     EXPECT_LT(run.maxRssKb, 64 * 1024);

@@ -36,8 +36,10 @@ TEST(VarnoltCommand, HelpVersionAndUsageErrors) {
     ScratchFolder folder;
     const ProcessResult help = Varnolt(folder, {"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("usage: varnolt convert [--volume TEXT] [--unit 15|20|30|60] [--channels 3|4|5] FILE..."),
-              std::string::npos);
+    EXPECT_NE(
+        help.out.find(
+            "usage: varnolt convert [--volume TEXT] [--unit 15|20|30|60] [--channels 3|4|5] [--memory BYTES] FILE..."),
+        std::string::npos);
     EXPECT_EQ(Varnolt(folder, {"convert", "--help"}).status, 0);
 
     const ProcessResult version = Varnolt(folder, {"--version"});

@@ -25,8 +25,7 @@ std::string Sound(int frames, int seed) {
 
 int CountLines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
-// The lines that report a file's outcome, without the warnings about a written program
-// (a few of these busy five-channel programs have a line too long for LOAD).
+// The lines that report a file's outcome, without warnings about a written program.
 int CountOutcomeLines(const std::string& text) {
     int count = 0;
     for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
@@ -66,7 +65,8 @@ TEST(Load, AThousandFilesInOneCallWithFlatMemory) {
         ScratchFolder folder;
         int good = 0;
         const std::vector<std::string> names = MakeBatch(folder, counts[run], good);
-        std::vector<std::string> command = {VARNOLT_COMMAND, "convert", "--channels", "5"};
+        // Room for every program: what is measured here is the command, not the MSX.
+        std::vector<std::string> command = {VARNOLT_COMMAND, "convert", "--channels", "5", "--memory", "65535"};
         command.insert(command.end(), names.begin(), names.end());
         const ProcessResult result = RunProcess(command, {folder.Path().string()});
         EXPECT_EQ(result.status, 1);
@@ -92,12 +92,18 @@ TEST(Load, AThousandFilesInOneCallWithFlatMemory) {
 
 TEST(Load, TwoProcessesOnTheSameInputNeverMixTheirOutput) {
     ScratchFolder folder;
-    const std::string sound = Sound(3000, 1);
+    const std::string sound = Sound(1000, 1);
     // What each of the two conversions writes on its own.
     WriteFile(folder / "a.dat", sound);
     WriteFile(folder / "b.dat", sound);
-    ASSERT_EQ(RunProcess({VARNOLT_COMMAND, "convert", "--volume", "40", "a.dat"}, {folder.Path().string()}).status, 0);
-    ASSERT_EQ(RunProcess({VARNOLT_COMMAND, "convert", "--volume", "200", "b.dat"}, {folder.Path().string()}).status, 0);
+    ASSERT_EQ(RunProcess({VARNOLT_COMMAND, "convert", "--memory", "65535", "--volume", "40", "a.dat"},
+                         {folder.Path().string()})
+                  .status,
+              0);
+    ASSERT_EQ(RunProcess({VARNOLT_COMMAND, "convert", "--memory", "65535", "--volume", "200", "b.dat"},
+                         {folder.Path().string()})
+                  .status,
+              0);
     const std::string quiet = ReadFile(folder / "a.txt");
     const std::string loud = ReadFile(folder / "b.txt");
     ASSERT_NE(quiet, loud);
@@ -105,8 +111,10 @@ TEST(Load, TwoProcessesOnTheSameInputNeverMixTheirOutput) {
     WriteFile(folder / "x.dat", sound);
     int bothConverted = 0;
     for (int round = 0; round < 100; ++round) {
-        ChildProcess first({VARNOLT_COMMAND, "convert", "--volume", "40", "x.dat"}, {folder.Path().string()});
-        ChildProcess second({VARNOLT_COMMAND, "convert", "--volume", "200", "x.dat"}, {folder.Path().string()});
+        ChildProcess first({VARNOLT_COMMAND, "convert", "--memory", "65535", "--volume", "40", "x.dat"},
+                           {folder.Path().string()});
+        ChildProcess second({VARNOLT_COMMAND, "convert", "--memory", "65535", "--volume", "200", "x.dat"},
+                            {folder.Path().string()});
         const ProcessResult results[2] = {first.Wait(), second.Wait()};
         for (const ProcessResult& result : results) {
             // Converted, or refused while the other held the input: nothing else.

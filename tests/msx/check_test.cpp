@@ -179,17 +179,36 @@ TEST(VarnoltCheck, OneLinePerFindingAndTheExitStatus) {
               "fifo.txt: cannot check: not a regular file\n"
               "huge.txt: cannot check: larger than 16 MiB, which no program text is\n");
 
-    const std::vector<std::string> usageErrors[] = {{"check"}, {"check", "--all", "high.txt"}};
+    // The example in a machine with less memory: 1,608 bytes once loaded and run, of which
+    // the array T takes the last 40.
+    const ProcessResult small = Varnolt(folder, {"check", "--memory", "1607", "clean.txt"});
+    EXPECT_EQ(small.status, 1);
+    EXPECT_EQ(small.out,
+              "clean.txt:2: line 20: RUN stops here, out of memory: the program needs 1608 bytes, 1 more than the "
+              "1607 bytes free given by --memory; fewer channels, --unit 15 or a shorter part (--start/--duration in "
+              "analyse) make it fit\n");
+    EXPECT_EQ(Varnolt(folder, {"check", "--memory", "1608", "clean.txt"}).status, 0);
+
+    const std::vector<std::string> usageErrors[] = {{"check"},
+                                                    {"check", "--all", "high.txt"},
+                                                    {"check", "--memory", "0", "clean.txt"},
+                                                    {"check", "--memory", "65536", "clean.txt"},
+                                                    {"check", "--memory", "22k", "clean.txt"}};
     for (const auto& arguments : usageErrors) {
         const ProcessResult usage = Varnolt(folder, arguments);
         EXPECT_EQ(usage.status, 2) << arguments.back();
         EXPECT_EQ(usage.out, "");
-        EXPECT_NE(usage.err.find("usage: varnolt check FILE...\n"), std::string::npos) << usage.err;
+        EXPECT_NE(usage.err.find("usage: varnolt check [--memory BYTES] FILE...\n"), std::string::npos) << usage.err;
     }
+    EXPECT_NE(Varnolt(folder, {"check", "--memory", "22k", "clean.txt"})
+                  .err.find("--memory must be a whole number from 1 to 65535, not '22k'"),
+              std::string::npos);
     const ProcessResult help = Varnolt(folder, {"check", "--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("usage: varnolt check FILE...\n", 0), 0u);
-    EXPECT_NE(Varnolt(folder, {"--help"}).out.find("\n       varnolt check FILE...\n"), std::string::npos);
+    EXPECT_EQ(help.out.rfind("usage: varnolt check [--memory BYTES] FILE...\n", 0), 0u);
+    EXPECT_NE(help.out.find(" " + std::to_string(varnolt::msx::kFreeBytesAfterMusic) + " bytes"), std::string::npos);
+    EXPECT_NE(Varnolt(folder, {"--help"}).out.find("\n       varnolt check [--memory BYTES] FILE...\n"),
+              std::string::npos);
 }
 
 // The unsplit form of a program: each statement numbered N + 5 joined to statement N.

@@ -1,0 +1,517 @@
+#include "programmemory.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "basiclexer.h"
+
+namespace varnolt::msx {
+
+namespace {
+
+constexpr int kHighestLineNumber = 65529;
+
+// The keywords by their codes: 0x81 onwards for statements and operators, 0xFF followed
+// by 0x81 onwards for functions.
+constexpr std::array<std::string_view, 124> kStatementKeywords{
+    "END",    "FOR",    "NEXT",  "DATA",   "INPUT",  "DIM",    "READ",    "LET",    "GOTO",  "RUN",    "IF",
+    "RESTORE", "GOSUB", "RETURN", "REM",   "STOP",   "PRINT",  "CLEAR",   "LIST",   "NEW",   "ON",     "WAIT",
+    "DEF",    "POKE",   "CONT",  "CSAVE",  "CLOAD",  "OUT",    "LPRINT",  "LLIST",  "CLS",   "WIDTH",  "ELSE",
+    "TRON",   "TROFF",  "SWAP",  "ERASE",  "ERROR",  "RESUME", "DELETE",  "AUTO",   "RENUM", "DEFSTR", "DEFINT",
+    "DEFSNG", "DEFDBL", "LINE",  "OPEN",   "FIELD",  "GET",    "PUT",     "CLOSE",  "LOAD",  "MERGE",  "FILES",
+    "LSET",   "RSET",   "SAVE",  "LFILES", "CIRCLE", "COLOR",  "DRAW",    "PAINT",  "BEEP",  "PLAY",   "PSET",
+    "PRESET", "SOUND",  "SCREEN", "VPOKE", "SPRITE", "VDP",    "BASE",    "CALL",   "TIME",  "KEY",    "MAX",
+    "MOTOR",  "BLOAD",  "BSAVE", "DSKO$",  "SET",    "NAME",   "KILL",    "IPL",    "COPY",  "CMD",    "LOCATE",
+    "TO",     "THEN",   "TAB(",  "STEP",   "USR",    "FN",     "SPC(",    "NOT",    "ERL",   "ERR",    "STRING$",
+    "USING",  "INSTR",  "'",     "VARPTR", "CSRLIN", "ATTR$",  "DSKI$",   "OFF",    "INKEY$", "POINT", ">",
+    "=",      "<",      "+",     "-",      "*",      "/",      "^",       "AND",    "OR",    "XOR",    "EQV",
+    "IMP",    "MOD",    "\\"};
+constexpr std::array<std::string_view, 48> kFunctionKeywords{
+    "LEFT$", "RIGHT$", "MID$",  "SGN",  "INT",  "ABS",  "SQR",   "RND",  "SIN",  "LOG",  "EXP",  "COS",
+    "TAN",   "ATN",    "FRE",   "INP",  "POS",  "LEN",  "STR$",  "VAL",  "ASC",  "CHR$", "PEEK", "VPEEK",
+    "SPACE$", "OCT$",  "HEX$",  "LPOS", "BIN$", "CINT", "CSNG",  "CDBL", "FIX",  "STICK", "STRIG", "PDL",
+    "PAD",   "DSKF",   "FPOS",  "CVI",  "CVS",  "CVD",  "EOF",   "LOC",  "LOF",  "MKI$", "MKS$", "MKD$"};
+
+constexpr unsigned char kFirstKeywordCode = 0x81;
+constexpr unsigned char kFunctionPrefix = 0xFF;
+constexpr unsigned char kColon = ':';
+constexpr unsigned char kRemCode = 0x8F;
+constexpr unsigned char kDataCode = 0x84;
+constexpr unsigned char kElseCode = 0xA1;
+constexpr unsigned char kApostropheCode = 0xE6;
+constexpr unsigned char kPrintCode = 0x91;
+constexpr unsigned char kCallCode = 0xCA;
+
+// The constants' codes.
+constexpr unsigned char kOctalCode = 0x0B;
+constexpr unsigned char kHexCode = 0x0C;
+constexpr unsigned char kLineNumberCode = 0x0E;
+constexpr unsigned char kByteCode = 0x0F;       // 10-255 in one byte
+constexpr unsigned char kDigitCode = 0x11;      // 0-9 as 0x11-0x1A
+constexpr unsigned char kIntegerCode = 0x1C;    // 256-32767 in two bytes
+constexpr unsigned char kSingleCode = 0x1D;     // 6 BCD digits
+constexpr unsigned char kDoubleCode = 0x1F;     // 14 BCD digits
+constexpr int kSingleDigits = 6;
+constexpr int kDoubleDigits = 14;
+
+// After these, a number is a line number.
+constexpr std::array<std::string_view, 11> kLineNumberKeywords{"GOTO",   "GOSUB",  "THEN",  "ELSE", "RUN",  "LIST",
+                                                              "LLIST", "RESTORE", "RESUME", "DELETE", "RENUM"};
+
+char ToUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+struct Keyword {
+    std::string_view name;
+    bool function = false;
+    unsigned char code = 0;
+};
+
+// The longest keyword at the start of text, in any case; an empty name where none is.
+Keyword KeywordAt(std::string_view text) {
+    Keyword found;
+    const auto consider = [&](std::string_view name, bool function, unsigned char code) {
+        if (name.size() <= found.name.size() || name.size() > text.size()) return;
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            if (ToUpper(text[i]) != name[i]) return;
+        }
+        found = {name, function, code};
+    };
+    for (std::size_t i = 0; i < kStatementKeywords.size(); ++i) {
+        consider(kStatementKeywords[i], false, static_cast<unsigned char>(kFirstKeywordCode + i));
+    }
+    for (std::size_t i = 0; i < kFunctionKeywords.size(); ++i) {
+        consider(kFunctionKeywords[i], true, static_cast<unsigned char>(kFirstKeywordCode + i));
+    }
+    return found;
+}
+
+bool IsHexDigit(char c) { return IsDigit(c) || (ToUpper(c) >= 'A' && ToUpper(c) <= 'F'); }
+
+// The bytes go to a string, or are only counted.
+struct ByteWriter {
+    std::string& bytes;
+    void Put(unsigned char c) { bytes.push_back(static_cast<char>(c)); }
+    void Put(std::string_view text) { bytes.append(text); }
+};
+struct ByteCounter {
+    std::int64_t count = 0;
+    void Put(unsigned char) { ++count; }
+    void Put(std::string_view text) { count += static_cast<std::int64_t>(text.size()); }
+};
+
+template <typename Out>
+void PutWord(Out& out, unsigned value) {
+    out.Put(static_cast<unsigned char>(value & 0xFF));
+    out.Put(static_cast<unsigned char>((value >> 8) & 0xFF));
+}
+
+// A number written in decimal, from position: its digits, point, exponent and type mark.
+// Writes its code and value and returns the position after it.
+template <typename Out>
+std::size_t PutDecimalNumber(std::string_view text, std::size_t position, Out& out) {
+    std::string digits;  // significant digits, leading zeros dropped
+    int pointExponent = 0;  // the decimal exponent of the first significant digit, plus one
+    bool sawPoint = false;
+    bool sawExponent = false;
+    bool doubleExponent = false;
+    std::size_t i = position;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (IsDigit(c)) {
+            if (digits.empty() && c == '0') {
+                if (sawPoint) --pointExponent;
+                continue;
+            }
+            digits.push_back(c);
+            if (!sawPoint) ++pointExponent;
+        } else if (c == '.' && !sawPoint) {
+            sawPoint = true;
+        } else {
+            break;
+        }
+    }
+    int exponent = 0;
+    if (i < text.size() && (ToUpper(text[i]) == 'E' || ToUpper(text[i]) == 'D')) {
+        std::size_t j = i + 1;
+        bool negative = false;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) negative = text[j++] == '-';
+        if (j < text.size() && IsDigit(text[j])) {
+            sawExponent = true;
+            doubleExponent = ToUpper(text[i]) == 'D';
+            for (; j < text.size() && IsDigit(text[j]); ++j) exponent = std::min(exponent * 10 + (text[j] - '0'), 999);
+            if (negative) exponent = -exponent;
+            i = j;
+        }
+    }
+    char mark = 0;
+    if (i < text.size() && (text[i] == '%' || text[i] == '!' || text[i] == '#')) mark = text[i++];
+
+    const auto significant = static_cast<int>(digits.size());
+    // Without a point or an exponent every digit is significant: five at most can be an integer.
+    const bool whole = !sawPoint && !sawExponent && significant <= 5;
+    int integer = 0;
+    for (std::size_t k = 0; whole && k < digits.size(); ++k) integer = integer * 10 + (digits[k] - '0');
+    if (whole && mark != '!' && mark != '#' && integer <= 32767) {
+        if (integer < 10) {
+            out.Put(static_cast<unsigned char>(kDigitCode + integer));
+        } else if (integer < 256) {
+            out.Put(kByteCode);
+            out.Put(static_cast<unsigned char>(integer));
+        } else {
+            out.Put(kIntegerCode);
+            PutWord(out, static_cast<unsigned>(integer));
+        }
+        return i;
+    }
+    const bool isDouble = mark == '#' || doubleExponent || (mark != '!' && significant > kSingleDigits);
+    const int width = isDouble ? kDoubleDigits : kSingleDigits;
+    // Rounded half up to the digits the type keeps.
+    if (static_cast<int>(digits.size()) > width) {
+        const bool up = digits[static_cast<std::size_t>(width)] >= '5';
+        digits.resize(static_cast<std::size_t>(width));
+        for (int k = width - 1; up && k >= 0; --k) {
+            if (digits[static_cast<std::size_t>(k)] == '9') {
+                digits[static_cast<std::size_t>(k)] = '0';
+                if (k == 0) {
+                    digits.insert(digits.begin(), '1');
+                    digits.pop_back();
+                    ++pointExponent;
+                }
+            } else {
+                ++digits[static_cast<std::size_t>(k)];
+                break;
+            }
+        }
+    }
+    digits.resize(static_cast<std::size_t>(width), '0');
+    out.Put(isDouble ? kDoubleCode : kSingleCode);
+    const bool zero = digits.find_first_not_of('0') == std::string::npos;
+    const int stored = std::clamp(pointExponent + exponent + 0x40, 1, 0x7F);
+    out.Put(static_cast<unsigned char>(zero ? 0 : stored));
+    for (std::size_t k = 0; k < digits.size(); k += 2) {
+        out.Put(static_cast<unsigned char>(((digits[k] - '0') << 4) | (digits[k + 1] - '0')));
+    }
+    return i;
+}
+
+// &H, &O: a code and two bytes; &B stays as it is written.
+template <typename Out>
+std::size_t PutAmpersandNumber(std::string_view text, std::size_t position, Out& out) {
+    const char base = position + 1 < text.size() ? ToUpper(text[position + 1]) : 0;
+    if (base != 'H' && base != 'O') {
+        out.Put('&');
+        return position + 1;
+    }
+    std::size_t i = position + 2;
+    unsigned value = 0;
+    for (; i < text.size() && (base == 'H' ? IsHexDigit(text[i]) : (text[i] >= '0' && text[i] <= '7')); ++i) {
+        const char c = ToUpper(text[i]);
+        const unsigned digit = IsDigit(c) ? static_cast<unsigned>(c - '0') : static_cast<unsigned>(c - 'A' + 10);
+        value = ((value * (base == 'H' ? 16 : 8)) + digit) & 0xFFFF;
+    }
+    out.Put(base == 'H' ? kHexCode : kOctalCode);
+    PutWord(out, value);
+    return i;
+}
+
+template <typename Out>
+bool Tokenise(std::string_view line, Out& out) {
+    std::size_t position = 0;
+    SkipSpaces(line, position);
+    const Number number = ReadNumber(line, position);
+    if (!number.Present() || number.value > kHighestLineNumber) return false;
+    SkipSpaces(line, position);  // LIST puts one space back after the number
+    PutWord(out, 0);              // the link, set once the program is in memory
+    PutWord(out, static_cast<unsigned>(number.value));
+
+    bool lineNumbersFollow = false;
+    while (position < line.size()) {
+        const char c = line[position];
+        if (c == '"') {
+            std::size_t close = line.find('"', position + 1);
+            close = close == std::string_view::npos ? line.size() : close + 1;
+            out.Put(line.substr(position, close - position));
+            position = close;
+            lineNumbersFollow = false;
+            continue;
+        }
+        if (IsDigit(c) || (c == '.' && position + 1 < line.size() && IsDigit(line[position + 1]))) {
+            if (lineNumbersFollow && IsDigit(c)) {
+                const Number target = ReadNumber(line, position);
+                out.Put(kLineNumberCode);
+                PutWord(out, static_cast<unsigned>(std::min(target.value, 65535)));
+            } else {
+                position = PutDecimalNumber(line, position, out);
+            }
+            continue;
+        }
+        if (c == '&') {
+            position = PutAmpersandNumber(line, position, out);
+            lineNumbersFollow = false;
+            continue;
+        }
+        if (c == '?') {
+            out.Put(kPrintCode);
+            ++position;
+            continue;
+        }
+        if (c == '_') {
+            // An extension's name stays as it is written, up to its arguments.
+            out.Put(static_cast<unsigned char>(c));
+            for (++position; position < line.size() && (IsLetter(line[position]) || IsDigit(line[position]));
+                 ++position) {
+                out.Put(static_cast<unsigned char>(ToUpper(line[position])));
+            }
+            continue;
+        }
+        if (c != ' ' && c != ',') lineNumbersFollow = false;
+        const Keyword keyword = KeywordAt(line.substr(position));
+        if (keyword.name.empty()) {
+            out.Put(static_cast<unsigned char>(ToUpper(c)));
+            ++position;
+            // The digits of a variable's name are no number.
+            if (IsLetter(c)) {
+                for (; position < line.size() && IsDigit(line[position]); ++position) out.Put(line[position]);
+            }
+            continue;
+        }
+        position += keyword.name.size();
+        if (keyword.function) {
+            out.Put(kFunctionPrefix);
+            out.Put(keyword.code);
+            continue;
+        }
+        if (keyword.code == kApostropheCode) {
+            out.Put(kColon);
+            out.Put(kRemCode);
+        }
+        if (keyword.code == kElseCode) out.Put(kColon);
+        out.Put(keyword.code);
+        if (keyword.code == kRemCode || keyword.code == kApostropheCode) {
+            out.Put(line.substr(position));
+            break;
+        }
+        if (keyword.code == kDataCode) {
+            // DATA keeps its items as written, up to a colon outside quotes.
+            std::size_t end = position;
+            for (bool quoted = false; end < line.size() && (quoted || line[end] != ':'); ++end) {
+                if (line[end] == '"') quoted = !quoted;
+            }
+            out.Put(line.substr(position, end - position));
+            position = end;
+            continue;
+        }
+        if (keyword.code == kCallCode) {
+            for (; position < line.size() && line[position] == ' '; ++position) out.Put(' ');
+            for (; position < line.size() && (IsLetter(line[position]) || IsDigit(line[position])); ++position) {
+                out.Put(static_cast<unsigned char>(ToUpper(line[position])));
+            }
+            continue;
+        }
+        lineNumbersFollow = std::find(kLineNumberKeywords.begin(), kLineNumberKeywords.end(), keyword.name) !=
+                            kLineNumberKeywords.end();
+    }
+    out.Put(0);  // the end of the line
+    return true;
+}
+
+// A variable's value: % 2 bytes, ! 4, # 8, $ a 3-byte descriptor (the text itself lies
+// in the string area, which is not part of the free memory).
+std::int64_t ValueBytes(char type) {
+    switch (type) {
+        case '%': return 2;
+        case '#': return 8;
+        case '$': return 3;
+        default: return 4;
+    }
+}
+
+// A variable's name, as BASIC tells one from another: two characters and a type.
+struct VariableName {
+    std::string key;
+    char type = '!';
+    std::vector<std::string_view> subscripts;  // for an array
+    bool array = false;
+};
+
+// "T", "A1$", "T(8)", "AB(I, 2)" from position; false where none is.
+bool ReadVariableName(std::string_view text, std::size_t& position, const std::string& defaultTypes,
+                      VariableName& name) {
+    SkipSpaces(text, position);
+    if (position >= text.size() || !IsLetter(text[position])) return false;
+    std::string letters;
+    for (; position < text.size() && (IsLetter(text[position]) || IsDigit(text[position])); ++position) {
+        if (letters.size() < 2) letters.push_back(ToUpper(text[position]));
+    }
+    name.type = defaultTypes[static_cast<std::size_t>(letters[0] - 'A')];
+    if (position < text.size() && std::strchr("%!#$", text[position]) != nullptr) name.type = text[position++];
+    name.key = letters + name.type;
+    SkipSpaces(text, position);
+    name.array = position < text.size() && (text[position] == '(' || text[position] == '[');
+    name.subscripts.clear();
+    if (!name.array) return true;
+    std::size_t start = ++position;
+    for (int depth = 0; position < text.size(); ++position) {
+        const char c = text[position];
+        if (c == '(') ++depth;
+        if ((c == ')' || c == ']') && depth-- == 0) {
+            name.subscripts.push_back(TrimSpaces(text.substr(start, position - start)));
+            ++position;
+            return true;
+        }
+        if (c == ',' && depth == 0) {
+            name.subscripts.push_back(TrimSpaces(text.substr(start, position - start)));
+            start = position + 1;
+        }
+    }
+    return false;
+}
+
+std::int64_t ArrayBytes(char type, const std::vector<std::int64_t>& bounds) {
+    // Type, name, length, number of dimensions, two bytes per dimension, the elements.
+    std::int64_t elements = 1;
+    for (const std::int64_t bound : bounds) elements *= bound + 1;
+    return 1 + 2 + 2 + 1 + 2 * static_cast<std::int64_t>(bounds.size()) + elements * ValueBytes(type);
+}
+
+}  // namespace
+
+bool AppendTokenisedLine(std::string_view line, std::string& bytes) {
+    const std::size_t size = bytes.size();
+    ByteWriter writer{bytes};
+    if (Tokenise(line, writer)) return true;
+    bytes.resize(size);
+    return false;
+}
+
+std::int64_t TokenisedLineSize(std::string_view line) {
+    ByteCounter counter;
+    return Tokenise(line, counter) ? counter.count : 0;
+}
+
+void ProgramMemory::AddLine(std::string_view line, int physicalLine) {
+    const std::int64_t bytes = TokenisedLineSize(line);
+    if (bytes == 0) return;
+    std::size_t position = 0;
+    SkipSpaces(line, position);
+    const int number = ReadNumber(line, position).value;
+
+    // Lines nearly always come in order; only one that does not is searched for.
+    if (lines_.empty() || number > lines_.back().number) {
+        lines_.push_back({number, bytes});
+        textBytes_ += bytes;
+    } else {
+        const auto place = std::lower_bound(lines_.begin(), lines_.end(), number,
+                                            [](const StoredLine& stored, int wanted) { return stored.number < wanted; });
+        if (place->number == number) {
+            textBytes_ += bytes - place->bytes;
+            place->bytes = bytes;
+        } else {
+            lines_.insert(place, {number, bytes});
+            textBytes_ += bytes;
+        }
+    }
+    if (textRunsOut_.physicalLine == 0 && TextBytes() > freeBytes_) textRunsOut_ = {physicalLine, number};
+
+    // Only a line with an assignment, DIM or DEFxxx outside its strings can create a variable.
+    bool outsideString = true;
+    bool mayCreate = false;
+    for (std::size_t i = position; i < line.size() && !mayCreate; ++i) {
+        if (line[i] == '"') outsideString = !outsideString;
+        mayCreate = outsideString && (line[i] == '=' || ToUpper(line[i]) == 'D');
+    }
+    if (mayCreate) AddVariables(line.substr(position), {physicalLine, number});
+}
+
+void ProgramMemory::AddVariables(std::string_view statementsText, const Place& place) {
+    SplitStatements(statementsText, statements_);
+    VariableName name;
+    const auto create = [&](std::int64_t bytes) {
+        variables_.push_back(name.key + (name.array ? "(" : ""));
+        variableBytes_ += bytes;
+        allocations_.emplace_back(place, bytes);
+    };
+    const auto exists = [&] {
+        return std::find(variables_.begin(), variables_.end(), name.key + (name.array ? "(" : "")) != variables_.end();
+    };
+    for (const std::string_view statement : statements_) {
+        const std::string_view text = TrimSpaces(statement);
+        bool defined = false;
+        for (const auto& [keyword, type] : {std::pair{"DEFINT", '%'}, std::pair{"DEFSNG", '!'},
+                                            std::pair{"DEFDBL", '#'}, std::pair{"DEFSTR", '$'}}) {
+            const auto rest = AfterKeyword(text, keyword);
+            if (!rest) continue;
+            defined = true;
+            // "A-C,T": every letter in the ranges.
+            char from = 0;
+            bool range = false;
+            for (const char c : *rest) {
+                if (IsLetter(c)) {
+                    const char letter = ToUpper(c);
+                    const char first = range && from != 0 ? from : letter;
+                    for (char l = first; l <= letter; ++l) defaultTypes_[static_cast<std::size_t>(l - 'A')] = type;
+                    from = letter;
+                    range = false;
+                } else if (c == '-') {
+                    range = true;
+                }
+            }
+        }
+        if (defined) continue;
+        if (const auto rest = AfterKeyword(text, "DIM")) {
+            std::size_t position = 0;
+            while (ReadVariableName(*rest, position, defaultTypes_, name) && name.array) {
+                std::vector<std::int64_t> bounds;
+                for (const std::string_view subscript : name.subscripts) {
+                    std::size_t digit = 0;
+                    const Number bound = ReadNumber(subscript, digit);
+                    if (!bound.Present() || digit != subscript.size()) break;
+                    bounds.push_back(bound.value);
+                }
+                // A bound that is no constant cannot be sized here.
+                if (bounds.size() == name.subscripts.size() && !exists()) create(ArrayBytes(name.type, bounds));
+                SkipSpaces(*rest, position);
+                if (position >= rest->size() || (*rest)[position] != ',') break;
+                ++position;
+            }
+            continue;
+        }
+        std::size_t position = 0;
+        const std::string_view target = AfterKeyword(text, "LET").value_or(text);
+        if (!ReadVariableName(target, position, defaultTypes_, name)) continue;
+        SkipSpaces(target, position);
+        if (position >= target.size() || target[position] != '=' || exists()) continue;
+        // An array used before any DIM gets bounds of 10.
+        create(name.array ? ArrayBytes(name.type, std::vector<std::int64_t>(name.subscripts.size(), 10))
+                          : 1 + 2 + ValueBytes(name.type));
+    }
+}
+
+MemoryShortfall ProgramMemory::Shortfall() const {
+    MemoryShortfall shortfall{textRunsOut_.physicalLine, textRunsOut_.lineNumber, NeededBytes(), freeBytes_,
+                              textRunsOut_.physicalLine != 0};
+    if (shortfall.whileLoading) return shortfall;
+    std::int64_t used = TextBytes();
+    for (const auto& [place, bytes] : allocations_) {
+        used += bytes;
+        if (used > freeBytes_) {
+            shortfall.physicalLine = place.physicalLine;
+            shortfall.lineNumber = place.lineNumber;
+            break;
+        }
+    }
+    return shortfall;
+}
+
+MemoryShortfall ProgramMemoryShortfall(std::string_view text, std::int64_t freeBytes) {
+    ProgramMemory memory(freeBytes);
+    LineSplitter splitter;
+    int physicalLine = 0;
+    const auto add = [&](std::string_view line, bool) { memory.AddLine(DropCarriageReturn(line), ++physicalLine); };
+    splitter.Add(text, add);
+    splitter.Finish(add);
+    return memory.Shortfall();
+}
+
+}  // namespace varnolt::msx

@@ -1,0 +1,187 @@
+// What a program takes of the MSX's memory: its tokenised lines and its variables.
+#include "programmemory.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mmlwriter.h"
+#include "programcheck.h"
+#include "worktables.h"
+
+namespace varnolt::msx {
+namespace {
+
+std::string Tokenised(std::string_view line) {
+    std::string bytes;
+    EXPECT_TRUE(AppendTokenisedLine(line, bytes)) << line;
+    EXPECT_EQ(TokenisedLineSize(line), static_cast<std::int64_t>(bytes.size())) << line;
+    return bytes;
+}
+
+std::string Bytes(std::initializer_list<int> values) {
+    std::string bytes;
+    for (const int value : values) bytes.push_back(static_cast<char>(value));
+    return bytes;
+}
+
+TEST(TokenisedLine, TheConvertersLinesByHand) {
+    // Link (0 until in memory), line number, tokens, the end of the line.
+    EXPECT_EQ(Tokenised("10 _MUSIC(1,0,1,1,1,1,1)"),
+              Bytes({0, 0, 10, 0, '_', 'M', 'U', 'S', 'I', 'C', '(', 0x12, ',', 0x11, ',', 0x12, ',', 0x12, ',', 0x12,
+                     ',', 0x12, ',', 0x12, ')', 0}));
+    EXPECT_EQ(Tokenised("20 DEFINTT:DIMT(15):T(8)=&H3F22:T(9)=&HF0:T(12)=&H22:T(13)=&HFF0"),
+              Bytes({0,    0,    20,  0,    0xAC, 'T',  ':',  0x86, 'T',  '(',  0x0F, 15,   ')',  ':',  'T',
+                     '(',  0x19, ')', 0xEF, 0x0C, 0x22, 0x3F, ':',  'T',  '(',  0x1A, ')',  0xEF, 0x0C, 0xF0,
+                     0x00, ':',  'T', '(',  0x0F, 12,   ')',  0xEF, 0x0C, 0x22, 0x00, ':',  'T',  '(',  0x0F,
+                     13,   ')',  0xEF, 0x0C, 0xF0, 0x0F, 0}));
+    EXPECT_EQ(Tokenised("30 _VOICE COPY(T,@63)"),
+              Bytes({0, 0, 30, 0, '_', 'V', 'O', 'I', 'C', 'E', ' ', 0xD6, '(', 'T', ',', '@', 0x0F, 63, ')', 0}));
+    EXPECT_EQ(Tokenised("1000 PLAY#2,\"@63T120L60R10\",\"R60\""),
+              Bytes({0, 0, 0xE8, 0x03, 0xC1, '#', 0x13, ',', '"'}) + "@63T120L60R10\",\"R60\"" + Bytes({0}));
+    EXPECT_EQ(Tokenised("65529 PLAY \"c\""), Bytes({0, 0, 0xF9, 0xFF, 0xC1, ' ', '"', 'c', '"', 0}));
+}
+
+TEST(TokenisedLine, NumbersKeywordsAndComments) {
+    struct Case {
+        std::string_view line;
+        std::string body;  // after the link and line number, without the end
+    };
+    const Case cases[] = {
+        {"1 A=0:A=9:A=10:A=255:A=256:A=32767",
+         Bytes({'A', 0xEF, 0x11, ':', 'A', 0xEF, 0x1A, ':', 'A', 0xEF, 0x0F, 10, ':', 'A', 0xEF, 0x0F, 255, ':', 'A',
+                0xEF, 0x1C, 0x00, 0x01, ':', 'A', 0xEF, 0x1C, 0xFF, 0x7F})},
+        // Past an integer, or with a point or a mark: BCD with an excess-64 exponent.
+        {"1 A=32768", Bytes({'A', 0xEF, 0x1D, 0x45, 0x32, 0x76, 0x80})},
+        {"1 A=1.5", Bytes({'A', 0xEF, 0x1D, 0x41, 0x15, 0x00, 0x00})},
+        {"1 A=.05", Bytes({'A', 0xEF, 0x1D, 0x3F, 0x50, 0x00, 0x00})},
+        {"1 A=3#", Bytes({'A', 0xEF, 0x1F, 0x41, 0x30, 0, 0, 0, 0, 0, 0})},
+        {"1 A=1234567", Bytes({'A', 0xEF, 0x1F, 0x47, 0x12, 0x34, 0x56, 0x70, 0, 0, 0})},
+        {"1 A=&O17+&B101", Bytes({'A', 0xEF, 0x0B, 15, 0, 0xF1}) + "&B101"},
+        // Digits in a variable's name stay digits.
+        {"1 A1=-2", Bytes({'A', '1', 0xEF, 0xF2, 0x13})},
+        // Line numbers after GOTO, GOSUB and THEN; ELSE and ' keep a colon before them.
+        {"1 if a then 20 else goto 300", Bytes({0x8B, ' ', 'A', ' ', 0xDA, ' ', 0x0E, 20, 0, ' ', ':', 0xA1, ' ', 0x89,
+                                                ' ', 0x0E, 0x2C, 0x01})},
+        {"1 GOSUB 100 'go \"", Bytes({0x8D, ' ', 0x0E, 100, 0, ' ', ':', 0x8F, 0xE6}) + "go \""},
+        {"1 REM play 12", Bytes({0x8F}) + " play 12"},
+        {"1 DATA 12,ab:PRINT", Bytes({0x84}) + " 12,ab" + Bytes({':', 0x91})},
+        {"1 ?SIN(1)", Bytes({0x91, 0xFF, 0x89, '(', 0x12, ')'})},
+        {"1 CALL voice", Bytes({0xCA, ' ', 'V', 'O', 'I', 'C', 'E'})},
+        {"1 PLAY \"o4c", Bytes({0xC1, ' ', '"', 'o', '4', 'c'})},
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = Tokenised(c.line);
+        ASSERT_GE(bytes.size(), 5u) << c.line;
+        EXPECT_EQ(bytes.substr(0, 4), Bytes({0, 0, 1, 0})) << c.line;
+        EXPECT_EQ(bytes.substr(4, bytes.size() - 5), c.body) << c.line;
+        EXPECT_EQ(bytes.back(), '\0') << c.line;
+    }
+}
+
+TEST(TokenisedLine, LinesLoadDoesNotKeep) {
+    for (const std::string_view line : {"", "   ", "PLAY \"C\"", "65530 PLAY \"C\"", "x10 BEEP"}) {
+        std::string bytes = "kept";
+        EXPECT_FALSE(AppendTokenisedLine(line, bytes)) << line;
+        EXPECT_EQ(bytes, "kept");
+        EXPECT_EQ(TokenisedLineSize(line), 0) << line;
+    }
+}
+
+TEST(ProgramMemory, CountsLinesAsLoadKeepsThemAndTheVariablesRunMakes) {
+    ProgramMemory memory;
+    memory.AddLine("20 BEEP", 1);                              // 6 bytes
+    memory.AddLine("10 BEEP:BEEP", 2);                         // 8, goes before 20
+    memory.AddLine("20 CLS", 3);                               // replaces the first 20
+    memory.AddLine("no number", 4);                            // not kept
+    memory.AddLine("30 DEFINT I-K:DIM T(15),S$(2,3),I(1)", 5);  // 8+16*4, 6+2*2+12*3, 8+2*2
+    memory.AddLine("40 A=1:B$=\"=\":C#=2:I=3:LET D=4:A=5", 6);   // 7 + 6 + 11 + 5 + 7
+    memory.AddLine("50 X(3)=1", 7);                            // no DIM: bounds of 10
+    memory.AddLine("60 PLAY \"A=1\":DIM Y(N)", 8);             // nothing sized
+    EXPECT_EQ(memory.VariableBytes(), 72 + 46 + 12 + 7 + 6 + 11 + 5 + 7 + (8 + 11 * 4));
+    std::string text;
+    for (const std::string_view line : {"10 BEEP:BEEP", "20 CLS", "30 DEFINT I-K:DIM T(15),S$(2,3),I(1)",
+                                        "40 A=1:B$=\"=\":C#=2:I=3:LET D=4:A=5", "50 X(3)=1", "60 PLAY \"A=1\":DIM Y(N)"}) {
+        ASSERT_TRUE(AppendTokenisedLine(line, text));
+    }
+    EXPECT_EQ(memory.TextBytes(), static_cast<std::int64_t>(text.size()) + 2);
+    EXPECT_EQ(memory.NeededBytes(), memory.TextBytes() + memory.VariableBytes());
+    EXPECT_FALSE(memory.Shortfall().Exists());
+}
+
+TEST(ProgramMemory, SaysWhereLoadOrRunStops) {
+    const std::string program = "10 _MUSIC\n20 DEFINTT:DIMT(15)\n30 PLAY#2,\"C\"\n40 PLAY#2,\"D\"\n";
+    // Text: 11 + 14 + 12 + 12 + 2 = 51 bytes; the array 40 more.
+    struct Case {
+        std::int64_t freeBytes;
+        int physicalLine;
+        bool whileLoading;
+    };
+    for (const Case& c : {Case{90, 2, false}, Case{50, 4, true}, Case{38, 3, true}}) {
+        const MemoryShortfall shortfall = ProgramMemoryShortfall(program, c.freeBytes);
+        EXPECT_TRUE(shortfall.Exists()) << c.freeBytes;
+        EXPECT_EQ(shortfall.neededBytes, 91);
+        EXPECT_EQ(shortfall.physicalLine, c.physicalLine) << c.freeBytes;
+        EXPECT_EQ(shortfall.lineNumber, c.physicalLine * 10) << c.freeBytes;
+        EXPECT_EQ(shortfall.whileLoading, c.whileLoading) << c.freeBytes;
+    }
+    EXPECT_FALSE(ProgramMemoryShortfall(program, 91).Exists());
+}
+
+TEST(ProgramMemory, TheCheckReportsAProgramThatDoesNotFitAtItsLine) {
+    const std::string program = "10 BEEP\r\n20 PLAY#2,\"O9C\"\r\n30 PLAY#2,\"C\"\r\n";
+    const std::vector<ProgramFinding> findings = CheckProgramText(program, {20, kGivenMemory});
+    ASSERT_EQ(findings.size(), 2u);
+    EXPECT_EQ(FindingText(findings[1]),
+              "line 20: LOAD stops here, out of memory: the program needs 34 bytes, 14 more than the 20 bytes free "
+              "given by --memory; fewer channels, --unit 15 or a shorter part (--start/--duration in analyse) make it "
+              "fit");
+    EXPECT_TRUE(findings[1].outOfMemory);
+    EXPECT_TRUE(findings[1].PlaysInPreview());
+    EXPECT_FALSE(findings[0].outOfMemory);
+    EXPECT_EQ(CheckProgramText(program, {34, kGivenMemory}).size(), 1u);
+    EXPECT_NE(FindingText(CheckProgramText(program + "40 BEEP\n", {37}).back())
+                  .find("bytes free on an MSX2+ with a disk drive after _MUSIC; "),
+              std::string::npos);
+}
+
+TEST(ProgramMemory, TheLargestProgramAgreesWithACountPerLine) {
+    // Every frame a sharp note two octaves from the last, with a new two-digit volume: the
+    // converter's largest text, 892,311 bytes.
+    NoteVolumeTable.fill(0);
+    for (std::size_t f = 0; f < 17999; ++f) {
+        for (std::size_t k = 0; k < 5; ++k) {
+            NoteVolumeTable[f * 10 + k * 2] = f % 2 == 0 ? 13 : 49;
+            NoteVolumeTable[f * 10 + k * 2 + 1] = f % 2 == 0 ? 10 : 11;
+        }
+    }
+    const int length = WriteMmlProgram(17999, 5, 60);
+    NoteVolumeTable.fill(0);
+    const std::string_view program(TextBuffer.data(), static_cast<std::size_t>(length));
+    ASSERT_EQ(program.size(), 892311u);
+
+    // By hand: a statement line "N PLAY#2,..." of L characters loses its number's digits and
+    // the space and gains 4 bytes of link and number and its end; PLAY and 2 become one byte
+    // each. The set-up lines as tokenised above: 26 + 52 + 20; the end link 2; T(15) 40.
+    std::int64_t byHand = 26 + 52 + 20 + 2 + 40;
+    std::size_t start = 0;
+    for (int line = 0; start < program.size(); ++line) {
+        const std::size_t end = program.find("\r\n", start);
+        const std::string_view text = program.substr(start, end - start);
+        if (line >= 3) {
+            const std::size_t digits = text.find(' ');
+            byHand += static_cast<std::int64_t>(text.size() - digits - 1) + 4 - 3 + 1;
+        }
+        start = end + 2;
+    }
+    const MemoryShortfall shortfall = ProgramMemoryShortfall(program);
+    EXPECT_NEAR(static_cast<double>(shortfall.neededBytes), static_cast<double>(byHand), 0.01 * byHand);
+    EXPECT_EQ(shortfall.neededBytes, byHand);
+    EXPECT_EQ(shortfall.freeBytes, kFreeBytesAfterMusic);
+    EXPECT_TRUE(shortfall.whileLoading);
+    EXPECT_EQ(shortfall.lineNumber, 1785);  // 22,607 bytes hold 157 statements of about 143 bytes
+}
+
+}  // namespace
+}  // namespace varnolt::msx
