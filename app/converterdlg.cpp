@@ -14,8 +14,11 @@
 #include <QRadioButton>
 #include <algorithm>
 #include <exception>
+#include <optional>
+#include <string_view>
 
 #include "appicon.h"
+#include "programmemory.h"
 #include "resource.h"
 
 namespace varnolt::app {
@@ -24,6 +27,17 @@ namespace {
 
 // The volume field's start value; a conversion never changes it.
 constexpr int kDefaultVolume = 100;
+
+// The second paragraph of "done" for a program that the MSX cannot hold.
+QString DoesNotFitParagraph(const msx::MemoryShortfall& shortfall) {
+    return QStringLiteral(
+               "このプログラムはMSXのメモリに入りません。読み込んで実行するには%1バイト必要ですが、"
+               "ディスクドライブ付きのMSX2+で_MUSICの後に空いているのは%2バイトです（%3バイト不足）。"
+               "チャンネル数を減らすか、発音単位を1/15秒にするか、短い部分だけを解析し直して下さい。")
+        .arg(shortfall.neededBytes)
+        .arg(shortfall.freeBytes)
+        .arg(shortfall.neededBytes - shortfall.freeBytes);
+}
 
 // The dialog font: MS UI Gothic 9 pt where it exists, else an installed Japanese gothic.
 QFont DialogFont() {
@@ -194,9 +208,21 @@ void CConverterDlg::onBrowse() {
 
 void CConverterDlg::onConvert() {
     try {
-        RunConversion(conversionInputs(), [this](const std::string& text, MessageKind kind) {
-            showMessage(QString::fromStdString(text), kind == MessageKind::Warning);
-        });
+        // Still one box per press: a program too large for the MSX is done all the same, and
+        // the box says so with a warning icon.
+        std::optional<msx::MemoryShortfall> shortfall;
+        RunConversion(
+            conversionInputs(),
+            [&](const std::string& text, MessageKind kind) {
+                QString message = QString::fromStdString(text);
+                if (shortfall) message += QStringLiteral("\n\n") + DoesNotFitParagraph(*shortfall);
+                showMessage(message, kind == MessageKind::Warning || shortfall);
+            },
+            [&](std::string_view program) {
+                if (const msx::MemoryShortfall found = msx::ProgramMemoryShortfall(program); found.Exists()) {
+                    shortfall = found;
+                }
+            });
     } catch (const std::exception& error) {
         // The system failed a read, write or close: say so, and stay open.
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Varnolt"), QString::fromLocal8Bit(error.what()),

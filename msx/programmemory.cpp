@@ -15,23 +15,23 @@ constexpr int kHighestLineNumber = 65529;
 // The keywords by their codes: 0x81 onwards for statements and operators, 0xFF followed
 // by 0x81 onwards for functions.
 constexpr std::array<std::string_view, 124> kStatementKeywords{
-    "END",    "FOR",    "NEXT",  "DATA",   "INPUT",  "DIM",    "READ",    "LET",    "GOTO",  "RUN",    "IF",
-    "RESTORE", "GOSUB", "RETURN", "REM",   "STOP",   "PRINT",  "CLEAR",   "LIST",   "NEW",   "ON",     "WAIT",
-    "DEF",    "POKE",   "CONT",  "CSAVE",  "CLOAD",  "OUT",    "LPRINT",  "LLIST",  "CLS",   "WIDTH",  "ELSE",
-    "TRON",   "TROFF",  "SWAP",  "ERASE",  "ERROR",  "RESUME", "DELETE",  "AUTO",   "RENUM", "DEFSTR", "DEFINT",
-    "DEFSNG", "DEFDBL", "LINE",  "OPEN",   "FIELD",  "GET",    "PUT",     "CLOSE",  "LOAD",  "MERGE",  "FILES",
-    "LSET",   "RSET",   "SAVE",  "LFILES", "CIRCLE", "COLOR",  "DRAW",    "PAINT",  "BEEP",  "PLAY",   "PSET",
-    "PRESET", "SOUND",  "SCREEN", "VPOKE", "SPRITE", "VDP",    "BASE",    "CALL",   "TIME",  "KEY",    "MAX",
-    "MOTOR",  "BLOAD",  "BSAVE", "DSKO$",  "SET",    "NAME",   "KILL",    "IPL",    "COPY",  "CMD",    "LOCATE",
-    "TO",     "THEN",   "TAB(",  "STEP",   "USR",    "FN",     "SPC(",    "NOT",    "ERL",   "ERR",    "STRING$",
-    "USING",  "INSTR",  "'",     "VARPTR", "CSRLIN", "ATTR$",  "DSKI$",   "OFF",    "INKEY$", "POINT", ">",
-    "=",      "<",      "+",     "-",      "*",      "/",      "^",       "AND",    "OR",    "XOR",    "EQV",
-    "IMP",    "MOD",    "\\"};
+    "END",     "FOR",    "NEXT",   "DATA",   "INPUT",  "DIM",    "READ",   "LET",   "GOTO",   "RUN",    "IF",
+    "RESTORE", "GOSUB",  "RETURN", "REM",    "STOP",   "PRINT",  "CLEAR",  "LIST",  "NEW",    "ON",     "WAIT",
+    "DEF",     "POKE",   "CONT",   "CSAVE",  "CLOAD",  "OUT",    "LPRINT", "LLIST", "CLS",    "WIDTH",  "ELSE",
+    "TRON",    "TROFF",  "SWAP",   "ERASE",  "ERROR",  "RESUME", "DELETE", "AUTO",  "RENUM",  "DEFSTR", "DEFINT",
+    "DEFSNG",  "DEFDBL", "LINE",   "OPEN",   "FIELD",  "GET",    "PUT",    "CLOSE", "LOAD",   "MERGE",  "FILES",
+    "LSET",    "RSET",   "SAVE",   "LFILES", "CIRCLE", "COLOR",  "DRAW",   "PAINT", "BEEP",   "PLAY",   "PSET",
+    "PRESET",  "SOUND",  "SCREEN", "VPOKE",  "SPRITE", "VDP",    "BASE",   "CALL",  "TIME",   "KEY",    "MAX",
+    "MOTOR",   "BLOAD",  "BSAVE",  "DSKO$",  "SET",    "NAME",   "KILL",   "IPL",   "COPY",   "CMD",    "LOCATE",
+    "TO",      "THEN",   "TAB(",   "STEP",   "USR",    "FN",     "SPC(",   "NOT",   "ERL",    "ERR",    "STRING$",
+    "USING",   "INSTR",  "'",      "VARPTR", "CSRLIN", "ATTR$",  "DSKI$",  "OFF",   "INKEY$", "POINT",  ">",
+    "=",       "<",      "+",      "-",      "*",      "/",      "^",      "AND",   "OR",     "XOR",    "EQV",
+    "IMP",     "MOD",    "\\"};
 constexpr std::array<std::string_view, 48> kFunctionKeywords{
-    "LEFT$", "RIGHT$", "MID$",  "SGN",  "INT",  "ABS",  "SQR",   "RND",  "SIN",  "LOG",  "EXP",  "COS",
-    "TAN",   "ATN",    "FRE",   "INP",  "POS",  "LEN",  "STR$",  "VAL",  "ASC",  "CHR$", "PEEK", "VPEEK",
-    "SPACE$", "OCT$",  "HEX$",  "LPOS", "BIN$", "CINT", "CSNG",  "CDBL", "FIX",  "STICK", "STRIG", "PDL",
-    "PAD",   "DSKF",   "FPOS",  "CVI",  "CVS",  "CVD",  "EOF",   "LOC",  "LOF",  "MKI$", "MKS$", "MKD$"};
+    "LEFT$",  "RIGHT$", "MID$", "SGN",  "INT",  "ABS",  "SQR",  "RND",  "SIN", "LOG",   "EXP",   "COS",
+    "TAN",    "ATN",    "FRE",  "INP",  "POS",  "LEN",  "STR$", "VAL",  "ASC", "CHR$",  "PEEK",  "VPEEK",
+    "SPACE$", "OCT$",   "HEX$", "LPOS", "BIN$", "CINT", "CSNG", "CDBL", "FIX", "STICK", "STRIG", "PDL",
+    "PAD",    "DSKF",   "FPOS", "CVI",  "CVS",  "CVD",  "EOF",  "LOC",  "LOF", "MKI$",  "MKS$",  "MKD$"};
 
 constexpr unsigned char kFirstKeywordCode = 0x81;
 constexpr unsigned char kFunctionPrefix = 0xFF;
@@ -47,17 +47,17 @@ constexpr unsigned char kCallCode = 0xCA;
 constexpr unsigned char kOctalCode = 0x0B;
 constexpr unsigned char kHexCode = 0x0C;
 constexpr unsigned char kLineNumberCode = 0x0E;
-constexpr unsigned char kByteCode = 0x0F;       // 10-255 in one byte
-constexpr unsigned char kDigitCode = 0x11;      // 0-9 as 0x11-0x1A
-constexpr unsigned char kIntegerCode = 0x1C;    // 256-32767 in two bytes
-constexpr unsigned char kSingleCode = 0x1D;     // 6 BCD digits
-constexpr unsigned char kDoubleCode = 0x1F;     // 14 BCD digits
+constexpr unsigned char kByteCode = 0x0F;     // 10-255 in one byte
+constexpr unsigned char kDigitCode = 0x11;    // 0-9 as 0x11-0x1A
+constexpr unsigned char kIntegerCode = 0x1C;  // 256-32767 in two bytes
+constexpr unsigned char kSingleCode = 0x1D;   // 6 BCD digits
+constexpr unsigned char kDoubleCode = 0x1F;   // 14 BCD digits
 constexpr int kSingleDigits = 6;
 constexpr int kDoubleDigits = 14;
 
 // After these, a number is a line number.
-constexpr std::array<std::string_view, 11> kLineNumberKeywords{"GOTO",   "GOSUB",  "THEN",  "ELSE", "RUN",  "LIST",
-                                                              "LLIST", "RESTORE", "RESUME", "DELETE", "RENUM"};
+constexpr std::array<std::string_view, 11> kLineNumberKeywords{"GOTO",  "GOSUB",   "THEN",   "ELSE",   "RUN",  "LIST",
+                                                               "LLIST", "RESTORE", "RESUME", "DELETE", "RENUM"};
 
 char ToUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -110,7 +110,7 @@ void PutWord(Out& out, unsigned value) {
 // Writes its code and value and returns the position after it.
 template <typename Out>
 std::size_t PutDecimalNumber(std::string_view text, std::size_t position, Out& out) {
-    std::string digits;  // significant digits, leading zeros dropped
+    std::string digits;     // significant digits, leading zeros dropped
     int pointExponent = 0;  // the decimal exponent of the first significant digit, plus one
     bool sawPoint = false;
     bool sawExponent = false;
@@ -222,7 +222,7 @@ bool Tokenise(std::string_view line, Out& out) {
     const Number number = ReadNumber(line, position);
     if (!number.Present() || number.value > kHighestLineNumber) return false;
     SkipSpaces(line, position);  // LIST puts one space back after the number
-    PutWord(out, 0);              // the link, set once the program is in memory
+    PutWord(out, 0);             // the link, set once the program is in memory
     PutWord(out, static_cast<unsigned>(number.value));
 
     bool lineNumbersFollow = false;
@@ -402,8 +402,9 @@ void ProgramMemory::AddLine(std::string_view line, int physicalLine) {
         lines_.push_back({number, bytes});
         textBytes_ += bytes;
     } else {
-        const auto place = std::lower_bound(lines_.begin(), lines_.end(), number,
-                                            [](const StoredLine& stored, int wanted) { return stored.number < wanted; });
+        const auto place =
+            std::lower_bound(lines_.begin(), lines_.end(), number,
+                             [](const StoredLine& stored, int wanted) { return stored.number < wanted; });
         if (place->number == number) {
             textBytes_ += bytes - place->bytes;
             place->bytes = bytes;
@@ -438,8 +439,8 @@ void ProgramMemory::AddVariables(std::string_view statementsText, const Place& p
     for (const std::string_view statement : statements_) {
         const std::string_view text = TrimSpaces(statement);
         bool defined = false;
-        for (const auto& [keyword, type] : {std::pair{"DEFINT", '%'}, std::pair{"DEFSNG", '!'},
-                                            std::pair{"DEFDBL", '#'}, std::pair{"DEFSTR", '$'}}) {
+        for (const auto& [keyword, type] :
+             {std::pair{"DEFINT", '%'}, std::pair{"DEFSNG", '!'}, std::pair{"DEFDBL", '#'}, std::pair{"DEFSTR", '$'}}) {
             const auto rest = AfterKeyword(text, keyword);
             if (!rest) continue;
             defined = true;

@@ -32,7 +32,7 @@ std::int64_t TokenisedLineSize(std::string_view line);
 
 // Where a program runs out of memory, if it does.
 struct MemoryShortfall {
-    int physicalLine = 0;      // the line of the text LOAD or RUN stops at
+    int physicalLine = 0;  // the line of the text LOAD or RUN stops at
     int lineNumber = -1;
     std::int64_t neededBytes = 0;  // the whole program, text and variables
     std::int64_t freeBytes = 0;

@@ -325,6 +325,7 @@ private slots:
 
     void convertShowsTheEngineMessage_data() {
         QTest::addColumn<QString>("file");  // written into the folder when not empty
+        QTest::addColumn<int>("frames");    // of one steady tone
         QTest::addColumn<QString>("path");  // typed, relative to the folder
         QTest::addColumn<QString>("volume");
         QTest::addColumn<QString>("message");
@@ -332,30 +333,34 @@ private slots:
         QTest::addColumn<bool>("written");
         const int none = QMessageBox::NoIcon;
         const int warning = QMessageBox::Warning;
-        QTest::newRow("success") << "x.dat"
-                                 << "x.dat"
+        QTest::newRow("success") << "x.dat" << 8 << "x.dat"
                                  << "150"
                                  << "終了しました" << none << true;
-        QTest::newRow("volume") << "x.dat"
-                                << "x.dat"
+        QTest::newRow("volume") << "x.dat" << 8 << "x.dat"
                                 << "201"
                                 << "音量(%)を20-200までに指定して下さい" << warning << false;
-        QTest::newRow("full-width volume") << "x.dat"
-                                           << "x.dat"
+        QTest::newRow("full-width volume") << "x.dat" << 8 << "x.dat"
                                            << "１００"
                                            << "音量(%)を20-200までに指定して下さい" << warning << false;
-        QTest::newRow("name") << "x.dat"
-                              << "x.wav"
+        QTest::newRow("name") << "x.dat" << 8 << "x.wav"
                               << "100"
                               << "ＤＡＴファイルを指定して下さい" << warning << false;
-        QTest::newRow("missing") << ""
-                                 << "x.dat"
+        QTest::newRow("missing") << "" << 8 << "x.dat"
                                  << "100"
                                  << "ファイルが見つかりません" << none << false;
+        // 100 s at 1/30 s: done, and told why an MSX cannot LOAD it.
+        QTest::newRow("too large for the MSX")
+            << "x.dat" << 3000 << "x.dat"
+            << "100"
+            << "終了しました\n\nこのプログラムはMSXのメモリに入りません。読み込んで実行するには34200バイト必要ですが、"
+               "ディスクドライブ付きのMSX2+で_MUSICの後に空いているのは22607バイトです（11593バイト不足）。"
+               "チャンネル数を減らすか、発音単位を1/15秒にするか、短い部分だけを解析し直して下さい。"
+            << warning << true;
     }
 
     void convertShowsTheEngineMessage() {
         QFETCH(QString, file);
+        QFETCH(int, frames);
         QFETCH(QString, path);
         QFETCH(QString, volume);
         QFETCH(QString, message);
@@ -363,7 +368,8 @@ private slots:
         QFETCH(bool, written);
         ScratchFolder folder;
         if (!file.isEmpty())
-            WriteFile(folder / file.toStdString(), AnalysisFileBuilder().Frames(8, 5000, 4400).Trailer(30).Bytes());
+            WriteFile(folder / file.toStdString(),
+                      AnalysisFileBuilder().Frames(frames, 5000, 4400).Trailer(30).Bytes());
         const QString typedPath = QString::fromStdString(folder / path.toStdString());
         SetPath(typedPath.toStdString());
         Control<QLineEdit>(*dialog_, "IDC_VOLUME")->setText(volume);

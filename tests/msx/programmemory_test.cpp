@@ -29,13 +29,13 @@ std::string Bytes(std::initializer_list<int> values) {
 TEST(TokenisedLine, TheConvertersLinesByHand) {
     // Link (0 until in memory), line number, tokens, the end of the line.
     EXPECT_EQ(Tokenised("10 _MUSIC(1,0,1,1,1,1,1)"),
-              Bytes({0, 0, 10, 0, '_', 'M', 'U', 'S', 'I', 'C', '(', 0x12, ',', 0x11, ',', 0x12, ',', 0x12, ',', 0x12,
-                     ',', 0x12, ',', 0x12, ')', 0}));
-    EXPECT_EQ(Tokenised("20 DEFINTT:DIMT(15):T(8)=&H3F22:T(9)=&HF0:T(12)=&H22:T(13)=&HFF0"),
-              Bytes({0,    0,    20,  0,    0xAC, 'T',  ':',  0x86, 'T',  '(',  0x0F, 15,   ')',  ':',  'T',
-                     '(',  0x19, ')', 0xEF, 0x0C, 0x22, 0x3F, ':',  'T',  '(',  0x1A, ')',  0xEF, 0x0C, 0xF0,
-                     0x00, ':',  'T', '(',  0x0F, 12,   ')',  0xEF, 0x0C, 0x22, 0x00, ':',  'T',  '(',  0x0F,
-                     13,   ')',  0xEF, 0x0C, 0xF0, 0x0F, 0}));
+              Bytes({0,    0,   10,   0,   '_',  'M', 'U',  'S', 'I',  'C', '(',  0x12, ',',
+                     0x11, ',', 0x12, ',', 0x12, ',', 0x12, ',', 0x12, ',', 0x12, ')',  0}));
+    EXPECT_EQ(
+        Tokenised("20 DEFINTT:DIMT(15):T(8)=&H3F22:T(9)=&HF0:T(12)=&H22:T(13)=&HFF0"),
+        Bytes({0,    0,    20,   0,    0xAC, 'T', ':', 0x86, 'T',  '(',  0x0F, 15,   ')',  ':',  'T',  '(', 0x19, ')',
+               0xEF, 0x0C, 0x22, 0x3F, ':',  'T', '(', 0x1A, ')',  0xEF, 0x0C, 0xF0, 0x00, ':',  'T',  '(', 0x0F, 12,
+               ')',  0xEF, 0x0C, 0x22, 0x00, ':', 'T', '(',  0x0F, 13,   ')',  0xEF, 0x0C, 0xF0, 0x0F, 0}));
     EXPECT_EQ(Tokenised("30 _VOICE COPY(T,@63)"),
               Bytes({0, 0, 30, 0, '_', 'V', 'O', 'I', 'C', 'E', ' ', 0xD6, '(', 'T', ',', '@', 0x0F, 63, ')', 0}));
     EXPECT_EQ(Tokenised("1000 PLAY#2,\"@63T120L60R10\",\"R60\""),
@@ -50,8 +50,8 @@ TEST(TokenisedLine, NumbersKeywordsAndComments) {
     };
     const Case cases[] = {
         {"1 A=0:A=9:A=10:A=255:A=256:A=32767",
-         Bytes({'A', 0xEF, 0x11, ':', 'A', 0xEF, 0x1A, ':', 'A', 0xEF, 0x0F, 10, ':', 'A', 0xEF, 0x0F, 255, ':', 'A',
-                0xEF, 0x1C, 0x00, 0x01, ':', 'A', 0xEF, 0x1C, 0xFF, 0x7F})},
+         Bytes({'A',  0xEF, 0x11, ':', 'A',  0xEF, 0x1A, ':',  'A', 0xEF, 0x0F, 10,   ':',  'A', 0xEF,
+                0x0F, 255,  ':',  'A', 0xEF, 0x1C, 0x00, 0x01, ':', 'A',  0xEF, 0x1C, 0xFF, 0x7F})},
         // Past an integer, or with a point or a mark: BCD with an excess-64 exponent.
         {"1 A=32768", Bytes({'A', 0xEF, 0x1D, 0x45, 0x32, 0x76, 0x80})},
         {"1 A=1.5", Bytes({'A', 0xEF, 0x1D, 0x41, 0x15, 0x00, 0x00})},
@@ -62,8 +62,8 @@ TEST(TokenisedLine, NumbersKeywordsAndComments) {
         // Digits in a variable's name stay digits.
         {"1 A1=-2", Bytes({'A', '1', 0xEF, 0xF2, 0x13})},
         // Line numbers after GOTO, GOSUB and THEN; ELSE and ' keep a colon before them.
-        {"1 if a then 20 else goto 300", Bytes({0x8B, ' ', 'A', ' ', 0xDA, ' ', 0x0E, 20, 0, ' ', ':', 0xA1, ' ', 0x89,
-                                                ' ', 0x0E, 0x2C, 0x01})},
+        {"1 if a then 20 else goto 300",
+         Bytes({0x8B, ' ', 'A', ' ', 0xDA, ' ', 0x0E, 20, 0, ' ', ':', 0xA1, ' ', 0x89, ' ', 0x0E, 0x2C, 0x01})},
         {"1 GOSUB 100 'go \"", Bytes({0x8D, ' ', 0x0E, 100, 0, ' ', ':', 0x8F, 0xE6}) + "go \""},
         {"1 REM play 12", Bytes({0x8F}) + " play 12"},
         {"1 DATA 12,ab:PRINT", Bytes({0x84}) + " 12,ab" + Bytes({':', 0x91})},
@@ -91,18 +91,19 @@ TEST(TokenisedLine, LinesLoadDoesNotKeep) {
 
 TEST(ProgramMemory, CountsLinesAsLoadKeepsThemAndTheVariablesRunMakes) {
     ProgramMemory memory;
-    memory.AddLine("20 BEEP", 1);                              // 6 bytes
-    memory.AddLine("10 BEEP:BEEP", 2);                         // 8, goes before 20
-    memory.AddLine("20 CLS", 3);                               // replaces the first 20
-    memory.AddLine("no number", 4);                            // not kept
+    memory.AddLine("20 BEEP", 1);                               // 6 bytes
+    memory.AddLine("10 BEEP:BEEP", 2);                          // 8, goes before 20
+    memory.AddLine("20 CLS", 3);                                // replaces the first 20
+    memory.AddLine("no number", 4);                             // not kept
     memory.AddLine("30 DEFINT I-K:DIM T(15),S$(2,3),I(1)", 5);  // 8+16*4, 6+2*2+12*3, 8+2*2
-    memory.AddLine("40 A=1:B$=\"=\":C#=2:I=3:LET D=4:A=5", 6);   // 7 + 6 + 11 + 5 + 7
-    memory.AddLine("50 X(3)=1", 7);                            // no DIM: bounds of 10
-    memory.AddLine("60 PLAY \"A=1\":DIM Y(N)", 8);             // nothing sized
+    memory.AddLine("40 A=1:B$=\"=\":C#=2:I=3:LET D=4:A=5", 6);  // 7 + 6 + 11 + 5 + 7
+    memory.AddLine("50 X(3)=1", 7);                             // no DIM: bounds of 10
+    memory.AddLine("60 PLAY \"A=1\":DIM Y(N)", 8);              // nothing sized
     EXPECT_EQ(memory.VariableBytes(), 72 + 46 + 12 + 7 + 6 + 11 + 5 + 7 + (8 + 11 * 4));
     std::string text;
-    for (const std::string_view line : {"10 BEEP:BEEP", "20 CLS", "30 DEFINT I-K:DIM T(15),S$(2,3),I(1)",
-                                        "40 A=1:B$=\"=\":C#=2:I=3:LET D=4:A=5", "50 X(3)=1", "60 PLAY \"A=1\":DIM Y(N)"}) {
+    for (const std::string_view line :
+         {"10 BEEP:BEEP", "20 CLS", "30 DEFINT I-K:DIM T(15),S$(2,3),I(1)", "40 A=1:B$=\"=\":C#=2:I=3:LET D=4:A=5",
+          "50 X(3)=1", "60 PLAY \"A=1\":DIM Y(N)"}) {
         ASSERT_TRUE(AppendTokenisedLine(line, text));
     }
     EXPECT_EQ(memory.TextBytes(), static_cast<std::int64_t>(text.size()) + 2);
