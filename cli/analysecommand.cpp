@@ -10,8 +10,11 @@
 
 #include "commandarguments.h"
 #include "commandline.h"
+#include "driver.h"
 #include "files.h"
+#include "programmemory.h"
 #include "recordinganalysis.h"
+#include "sinusoidal.h"
 
 namespace varnolt::cli {
 
@@ -71,6 +74,40 @@ std::string PartProblem(const audio::RecordingAnalysis& analysis, const audio::R
            ways;
 }
 
+// The channels convert fills unless told otherwise.
+constexpr int kDefaultChannels = 4;
+constexpr int kFirstStatementLine = 1000;
+constexpr int kLinesPerStatement = 10;
+constexpr int kFramesPerStatement = 6;
+
+// Whether the analysis, converted as convert would by default, fits in the MSX's memory;
+// a warning when it does not, with how much of it would.
+void WarnWhenTheProgramWouldNotFit(const std::string& output, int framesPerSecond) {
+    msx::MemoryShortfall shortfall;
+    const ConversionOptions options{.framesPerSecond = framesPerSecond, .channelCount = kDefaultChannels};
+    if (!MakeProgram(output, options,
+                     [&](std::string_view program) { shortfall = msx::ProgramMemoryShortfall(program); })
+             .Succeeded() ||
+        !shortfall.Exists()) {
+        return;
+    }
+    std::string part;
+    if (shortfall.whileLoading) {
+        // The statements before the line LOAD stops at, six frames each.
+        const int statements = (shortfall.lineNumber - kFirstStatementLine) / kLinesPerStatement;
+        part = "; about the first " + Seconds(static_cast<double>(statements * kFramesPerStatement) / framesPerSecond) +
+               " fit";
+    }
+    std::fprintf(stderr,
+                 "%s: warning: as a %d-channel program it needs %lld bytes once loaded, %lld more than the %lld "
+                 "bytes free on an MSX2+ with a disk drive after _MUSIC%s: a shorter part (--start/--duration), "
+                 "--unit 15 or fewer channels make it fit\n",
+                 output.c_str(), kDefaultChannels, static_cast<long long>(shortfall.neededBytes),
+                 static_cast<long long>(shortfall.neededBytes - shortfall.freeBytes),
+                 static_cast<long long>(shortfall.freeBytes), part.c_str());
+    std::fflush(stderr);
+}
+
 int Analyse(const std::string& input, const std::string& output, const audio::RecordingPart& part) {
     audio::RecordingAnalysis analysis(input, part);
     if (const std::string problem = PartProblem(analysis, part); !problem.empty()) {
@@ -93,6 +130,8 @@ int Analyse(const std::string& input, const std::string& output, const audio::Re
                 static_cast<long long>(analysis.FrameCount()), part.framesPerSecond,
                 Seconds(static_cast<double>(analysis.FrameCount()) / part.framesPerSecond).c_str(),
                 analysis.PartialCount());
+    std::fflush(stdout);
+    WarnWhenTheProgramWouldNotFit(output, part.framesPerSecond);
     return kExitSuccess;
 }
 
@@ -121,6 +160,12 @@ int RunAnalyseCommand(CommandArguments& arguments) {
                       "--duration must be more than 0 and at most " + longest + " seconds");
     if (arguments.Failed()) return arguments.UsageError();
 
+    if (part.settings.maxFrequency > audio::kHighestPlayableHz) {
+        std::fprintf(stderr,
+                     "warning: --max-freq %g lies above B of octave 8 (%g Hz): convert writes the partials above it "
+                     "as rests\n",
+                     part.settings.maxFrequency, audio::kHighestPlayableHz);
+    }
     const std::string& input = inputs.front();
     const std::string output = givenOutput.value_or("").empty() ? ReplacedExtension(input, ".dat") : *givenOutput;
     int status = kExitFailed;

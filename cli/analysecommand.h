@@ -19,7 +19,10 @@ inline constexpr std::string_view kAnalyseHelp =
     "  --min-freq HZ      lowest frequency kept (default 32.7, C of octave 1)\n"
     "  --max-freq HZ      highest frequency kept (default 8133.6, still B of octave 8)\n"
     "  --start S          analyse from S seconds into the recording (default 0)\n"
-    "  --duration S       analyse S seconds at most (default: to the end)\n";
+    "  --duration S       analyse S seconds at most (default: to the end)\n"
+    "Warnings on stderr, the analysis file written all the same: a --max-freq above B of\n"
+    "octave 8 (convert writes partials above it as rests), and an analysis whose program,\n"
+    "as convert makes it by default (4 channels), would not fit in an MSX's memory.\n";
 
 // varnolt analyse ..., past the preamble. Returns the exit status.
 int RunAnalyseCommand(CommandArguments& arguments);

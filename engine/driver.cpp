@@ -53,14 +53,21 @@ Outcome ConvertAnalysisFile(std::string_view pathText, const ConversionOptions& 
                             const ProgramWrittenFunction& programWritten) {
     const std::string path = TrimPathText(pathText);
     if (!NamesADatFile(path)) return {OutcomeKind::NotADatFile};
+    Outcome written;
+    const Outcome made = MakeProgram(path, options, [&](std::string_view program) {
+        written = WriteFileAtomically(program, OutputPathFor(path), "the program text");
+        if (written.Succeeded() && programWritten) programWritten(program);
+    });
+    return made.Succeeded() ? written : made;
+}
+
+Outcome MakeProgram(const std::string& path, const ConversionOptions& options, const ProgramWrittenFunction& take) {
     const ScopedPoolRelease releasePool;
     int frameCount = 0;
     if (const Outcome prepared = PrepareNotes(path, options, frameCount); !prepared.Succeeded()) return prepared;
     const int textLength = WriteMmlProgram(frameCount, options.channelCount, options.framesPerSecond);
-    const std::string_view program(TextBuffer.data(), static_cast<std::size_t>(textLength));
-    const Outcome written = WriteFileAtomically(program, OutputPathFor(path), "the program text");
-    if (written.Succeeded() && programWritten) programWritten(program);
-    return written;
+    take(std::string_view(TextBuffer.data(), static_cast<std::size_t>(textLength)));
+    return {OutcomeKind::Done};
 }
 
 Outcome PrepareNotes(const std::string& path, const ConversionOptions& options, int& frameCount) {

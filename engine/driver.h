@@ -58,6 +58,10 @@ void RunConversion(const ConversionInputs& inputs, const ShowMessageFunction& sh
 Outcome ConvertAnalysisFile(std::string_view pathText, const ConversionOptions& options,
                             const ProgramWrittenFunction& programWritten = nullptr);
 
+// The program of the analysis file at path, made as ConvertAnalysisFile makes it and
+// handed to take instead of written. The block pool is empty again on every way out.
+Outcome MakeProgram(const std::string& path, const ConversionOptions& options, const ProgramWrittenFunction& take);
+
 // Loads the analysis file, checks it and runs every stage before the writer: on success
 // NoteVolumeTable holds what the program plays and LevelTable and FrequencyTable the
 // partials it comes from, for frameCount frames. The loaded image stays in the block

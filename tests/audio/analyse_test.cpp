@@ -102,7 +102,9 @@ TEST(Analyse, KeepsOnlyWhatTheRangeAllowsAndMixesChannels) {
     for (double sample : mono) stereo.insert(stereo.end(), {sample, 0.0});
     WriteWav(folder / "wide.wav", stereo, rate, 2);
 
-    ASSERT_EQ(Varnolt({"analyse", folder / "wide.wav"}).status, 0);
+    const ProcessResult wideRun = Varnolt({"analyse", "--max-freq", "8133.6", folder / "wide.wav"});
+    ASSERT_EQ(wideRun.status, 0);
+    EXPECT_EQ(wideRun.err, "");
     const DecodedFrames wide = ReadAnalysis(folder / "wide.dat");
     const auto& inside = wide.frames[15];
     EXPECT_NEAR(inside[0].frequency, 150, 0.5);
@@ -111,11 +113,14 @@ TEST(Analyse, KeepsOnlyWhatTheRangeAllowsAndMixesChannels) {
     EXPECT_NEAR(inside[1].amplitude, 0.1, 0.1 * 0.06);
     EXPECT_EQ(inside[2].amplitude, 0);
 
-    // Moved, the range drops the lowest and takes the highest, loudest first.
-    ASSERT_EQ(
-        Varnolt({"analyse", "--min-freq", "200", "--max-freq=12000", "-o", folder / "moved.dat", folder / "wide.wav"})
-            .status,
-        0);
+    // Moved, the range drops the lowest and takes the highest, loudest first; what lies
+    // above octave 8 is kept, with a warning that it will rest.
+    const ProcessResult movedRun =
+        Varnolt({"analyse", "--min-freq", "200", "--max-freq=12000", "-o", folder / "moved.dat", folder / "wide.wav"});
+    ASSERT_EQ(movedRun.status, 0);
+    EXPECT_EQ(movedRun.err,
+              "warning: --max-freq 12000 lies above B of octave 8 (8133.6 Hz): convert writes the partials above it as "
+              "rests\n");
     const DecodedFrames movedFrames = ReadAnalysis(folder / "moved.dat");
     const auto& moved = movedFrames.frames[15];
     EXPECT_NEAR(moved[0].frequency, 9000, 9);
@@ -142,8 +147,14 @@ TEST(Analyse, AChosenPartOnlyAndTheLengthLimit) {
     // Longer than a few seconds: progress on stderr, ending at 100 %.
     EXPECT_NE(part.err.find("analysing " + (folder / "long.wav") + ": 100%"), std::string::npos) << part.err;
 
+    // A minute of one tone fits in the MSX as a 4-channel program, ten do not.
+    EXPECT_EQ(part.err.find("warning"), std::string::npos) << part.err;
     const ProcessResult slower = Varnolt({"analyse", "--unit", "15", folder / "long.wav"});
     ASSERT_EQ(slower.status, 0) << slower.err;
+    EXPECT_NE(slower.err.find(folder / "long.dat" + ": warning: as a 4-channel program it needs "), std::string::npos)
+        << slower.err;
+    EXPECT_NE(slower.err.find(" bytes free on an MSX2+ with a disk drive after _MUSIC; about the first "),
+              std::string::npos);
     const DecodedFrames whole = ReadAnalysis(folder / "long.dat");
     EXPECT_EQ(whole.frames.size(), 9015u);
     EXPECT_EQ(whole.frameRateCode, 15);
