@@ -11,8 +11,8 @@ namespace varnolt::audio {
 
 ProgramPreview PreviewProgram(std::string_view text, int sampleRate, const PreviewWarningFunction& warn) {
     ProgramPreview preview;
-    // A line LOAD would cut (written by hand, or by a converter that did not split such
-    // lines) plays all the same: a warning, not a refusal.
+    // A line LOAD would cut or a program larger than the MSX's memory plays all the same:
+    // a warning, not a refusal.
     for (const msx::ProgramFinding& finding : msx::CheckProgramText(text)) {
         if (finding.PlaysInPreview()) {
             warn(msx::FindingText(finding));

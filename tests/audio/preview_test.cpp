@@ -124,6 +124,15 @@ TEST(Preview, PlaysWhatConvertWritesAndRefusesWhatItCannot) {
     EXPECT_NE(longLine.err.find(folder / "long.txt: warning: line 1000: the line is 313 characters long"),
               std::string::npos)
         << longLine.err;
+    // So does a program too large for the MSX's memory.
+    std::vector<std::string> lines = {"1000 PLAY#2,\"@63T255L64V15O4A\""};
+    for (int line = 1010; line < 4000; line += 10) lines.push_back(std::to_string(line) + " PLAY#2,\"" + notes + "\"");
+    WriteFile(folder / "large.txt", Program(lines));
+    const ProcessResult large = Varnolt({"preview", folder / "large.txt"});
+    EXPECT_EQ(large.status, 0);
+    EXPECT_NE(large.err.find(folder / "large.txt: warning: line "), std::string::npos) << large.err;
+    EXPECT_NE(large.err.find(": LOAD stops here, out of memory: the program needs "), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(folder / "large.preview.wav"));
 
     // An empty argument leaves its channel idle; L takes dots as notes do.
     WriteFile(folder / "odd.txt", Program({"1000 PLAY#2,\"@63T120L4.C\",,\"@63L60D\""}));
