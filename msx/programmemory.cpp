@@ -42,6 +42,11 @@ constexpr unsigned char kElseCode = 0xA1;
 constexpr unsigned char kApostropheCode = 0xE6;
 constexpr unsigned char kPrintCode = 0x91;
 constexpr unsigned char kCallCode = 0xCA;
+constexpr unsigned char kDimCode = 0x86;
+constexpr unsigned char kLetCode = 0x88;
+constexpr unsigned char kDefStrCode = 0xAB;  // DEFSTR, DEFINT, DEFSNG, DEFDBL
+constexpr unsigned char kDefDblCode = 0xAE;
+constexpr unsigned char kEqualsCode = 0xEF;
 
 // The constants' codes.
 constexpr unsigned char kOctalCode = 0x0B;
@@ -67,34 +72,53 @@ struct Keyword {
     unsigned char code = 0;
 };
 
+// The keywords by their first character, longest first.
+using KeywordIndex = std::array<std::vector<Keyword>, 256>;
+
+KeywordIndex MakeKeywordIndex() {
+    KeywordIndex index;
+    const auto add = [&](std::string_view name, bool function, std::size_t i) {
+        index[static_cast<unsigned char>(name[0])].push_back(
+            {name, function, static_cast<unsigned char>(kFirstKeywordCode + i)});
+    };
+    for (std::size_t i = 0; i < kStatementKeywords.size(); ++i) add(kStatementKeywords[i], false, i);
+    for (std::size_t i = 0; i < kFunctionKeywords.size(); ++i) add(kFunctionKeywords[i], true, i);
+    for (std::vector<Keyword>& keywords : index) {
+        std::stable_sort(keywords.begin(), keywords.end(),
+                         [](const Keyword& a, const Keyword& b) { return a.name.size() > b.name.size(); });
+    }
+    return index;
+}
+
+const KeywordIndex kKeywordIndex = MakeKeywordIndex();
+
 // The longest keyword at the start of text, in any case; an empty name where none is.
 Keyword KeywordAt(std::string_view text) {
-    Keyword found;
-    const auto consider = [&](std::string_view name, bool function, unsigned char code) {
-        if (name.size() <= found.name.size() || name.size() > text.size()) return;
-        for (std::size_t i = 0; i < name.size(); ++i) {
-            if (ToUpper(text[i]) != name[i]) return;
-        }
-        found = {name, function, code};
-    };
-    for (std::size_t i = 0; i < kStatementKeywords.size(); ++i) {
-        consider(kStatementKeywords[i], false, static_cast<unsigned char>(kFirstKeywordCode + i));
+    for (const Keyword& keyword : kKeywordIndex[static_cast<unsigned char>(ToUpper(text[0]))]) {
+        if (keyword.name.size() > text.size()) continue;
+        bool same = true;
+        for (std::size_t i = 1; i < keyword.name.size() && same; ++i) same = ToUpper(text[i]) == keyword.name[i];
+        if (same) return keyword;
     }
-    for (std::size_t i = 0; i < kFunctionKeywords.size(); ++i) {
-        consider(kFunctionKeywords[i], true, static_cast<unsigned char>(kFirstKeywordCode + i));
-    }
-    return found;
+    return {};
 }
 
 bool IsHexDigit(char c) { return IsDigit(c) || (ToUpper(c) >= 'A' && ToUpper(c) <= 'F'); }
 
+// What a line's tokens tell besides their bytes.
+struct LineNotes {
+    int lineNumber = -1;
+    bool mayCreateVariables = false;  // an assignment, DIM, DEFxxx or LET outside strings
+};
+
 // The bytes go to a string, or are only counted.
-struct ByteWriter {
+struct ByteWriter : LineNotes {
+    explicit ByteWriter(std::string& out) : bytes(out) {}
     std::string& bytes;
     void Put(unsigned char c) { bytes.push_back(static_cast<char>(c)); }
     void Put(std::string_view text) { bytes.append(text); }
 };
-struct ByteCounter {
+struct ByteCounter : LineNotes {
     std::int64_t count = 0;
     void Put(unsigned char) { ++count; }
     void Put(std::string_view text) { count += static_cast<std::int64_t>(text.size()); }
@@ -224,6 +248,7 @@ bool Tokenise(std::string_view line, Out& out) {
     SkipSpaces(line, position);  // LIST puts one space back after the number
     PutWord(out, 0);             // the link, set once the program is in memory
     PutWord(out, static_cast<unsigned>(number.value));
+    out.lineNumber = number.value;
 
     bool lineNumbersFollow = false;
     while (position < line.size()) {
@@ -277,6 +302,11 @@ bool Tokenise(std::string_view line, Out& out) {
             continue;
         }
         position += keyword.name.size();
+        if (!keyword.function) {
+            const unsigned char code = keyword.code;
+            out.mayCreateVariables |= code == kEqualsCode || code == kDimCode || code == kLetCode ||
+                                      (code >= kDefStrCode && code <= kDefDblCode);
+        }
         if (keyword.function) {
             out.Put(kFunctionPrefix);
             out.Put(keyword.code);
@@ -379,7 +409,7 @@ std::int64_t ArrayBytes(char type, const std::vector<std::int64_t>& bounds) {
 
 bool AppendTokenisedLine(std::string_view line, std::string& bytes) {
     const std::size_t size = bytes.size();
-    ByteWriter writer{bytes};
+    ByteWriter writer(bytes);
     if (Tokenise(line, writer)) return true;
     bytes.resize(size);
     return false;
@@ -391,11 +421,10 @@ std::int64_t TokenisedLineSize(std::string_view line) {
 }
 
 void ProgramMemory::AddLine(std::string_view line, int physicalLine) {
-    const std::int64_t bytes = TokenisedLineSize(line);
-    if (bytes == 0) return;
-    std::size_t position = 0;
-    SkipSpaces(line, position);
-    const int number = ReadNumber(line, position).value;
+    ByteCounter counter;
+    if (!Tokenise(line, counter)) return;
+    const std::int64_t bytes = counter.count;
+    const int number = counter.lineNumber;
 
     // Lines nearly always come in order; only one that does not is searched for.
     if (lines_.empty() || number > lines_.back().number) {
@@ -415,14 +444,12 @@ void ProgramMemory::AddLine(std::string_view line, int physicalLine) {
     }
     if (textRunsOut_.physicalLine == 0 && TextBytes() > freeBytes_) textRunsOut_ = {physicalLine, number};
 
-    // Only a line with an assignment, DIM or DEFxxx outside its strings can create a variable.
-    bool outsideString = true;
-    bool mayCreate = false;
-    for (std::size_t i = position; i < line.size() && !mayCreate; ++i) {
-        if (line[i] == '"') outsideString = !outsideString;
-        mayCreate = outsideString && (line[i] == '=' || ToUpper(line[i]) == 'D');
+    if (counter.mayCreateVariables) {
+        std::size_t position = 0;
+        SkipSpaces(line, position);
+        ReadNumber(line, position);
+        AddVariables(line.substr(position), {physicalLine, number});
     }
-    if (mayCreate) AddVariables(line.substr(position), {physicalLine, number});
 }
 
 void ProgramMemory::AddVariables(std::string_view statementsText, const Place& place) {
