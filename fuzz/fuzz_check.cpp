@@ -12,10 +12,10 @@
 
 #include <cmath>
 
+#include "basictokeniser.h"
 #include "fmvoice.h"
 #include "fuzzsupport.h"
 #include "programcheck.h"
-#include "programmemory.h"
 #include "programscore.h"
 
 namespace {
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string_view line = text.substr(start, end - start);
         std::string bytes;
         const bool kept = varnolt::msx::AppendTokenisedLine(line, bytes);
-        Require(static_cast<std::int64_t>(bytes.size()) == varnolt::msx::TokenisedLineSize(line) &&
+        Require(static_cast<std::int64_t>(bytes.size()) == varnolt::msx::MeasureTokenisedLine(line).bytes &&
                     kept == !bytes.empty() && (!kept || (bytes.size() >= 5 && bytes.back() == '\0')),
                 "the tokenised line and its count differ");
         start = end + 1;

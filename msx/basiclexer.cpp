@@ -4,11 +4,7 @@
 
 namespace varnolt::msx {
 
-namespace {
-
-char ToUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-}  // namespace
+namespace {}  // namespace
 
 std::string_view TrimSpaces(std::string_view text) {
     std::size_t start = 0;

@@ -15,6 +15,7 @@ inline constexpr char kEndOfText = '\x1a';  // the end mark of an MSX-DOS text
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 inline bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+inline char ToUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 inline void SkipSpaces(std::string_view text, std::size_t& position) {
     while (position < text.size() && text[position] == ' ') ++position;

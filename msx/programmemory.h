@@ -1,7 +1,6 @@
 // How much of the MSX's memory a program takes once LOADed and run: its lines in the
-// tokenised form MSX-BASIC keeps (MSX2 Technical Handbook, chapter 2, 3.3 "Storage format
-// of BASIC programs", table 2.20 of the intermediate codes) and the variables and arrays
-// its statements create.
+// tokenised form MSX-BASIC keeps (basictokeniser) and the variables and arrays its
+// statements create.
 #pragma once
 
 #include <cstdint>
@@ -20,15 +19,6 @@ namespace varnolt::msx {
 inline constexpr std::int64_t kStartupBytesFree = 23414;
 inline constexpr std::int64_t kMusicWorkAreaBytes = 807;
 inline constexpr std::int64_t kFreeBytesAfterMusic = kStartupBytesFree - kMusicWorkAreaBytes;
-
-// The line as LOAD stores it, appended to bytes: link (2 bytes, here 0), line number (2,
-// low byte first), the text with keywords as tokens, numbers in their binary forms and
-// strings as they are, and the 0 that ends the line. False, with nothing appended, for a
-// line LOAD keeps no part of: empty, or without a line number from 0 to 65529.
-bool AppendTokenisedLine(std::string_view line, std::string& bytes);
-
-// The same line's size in bytes, 0 where nothing is appended.
-std::int64_t TokenisedLineSize(std::string_view line);
 
 // Where a program runs out of memory, if it does.
 struct MemoryShortfall {
