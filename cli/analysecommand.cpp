@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <exception>
 #include <new>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "commandline.h"
 #include "driver.h"
 #include "files.h"
+#include "mmlwriter.h"
 #include "programmemory.h"
 #include "recordinganalysis.h"
 #include "sinusoidal.h"
@@ -76,27 +78,24 @@ std::string PartProblem(const audio::RecordingAnalysis& analysis, const audio::R
 
 // The channels convert fills unless told otherwise.
 constexpr int kDefaultChannels = 4;
-constexpr int kFirstStatementLine = 1000;
-constexpr int kLinesPerStatement = 10;
-constexpr int kFramesPerStatement = 6;
 
 // Whether the analysis, converted as convert would by default, fits in the MSX's memory;
-// a warning when it does not, with how much of it would.
+// a warning when it does not, with how much of it would. Only advice: the analysis file
+// is written and stays so whatever happens here.
 void WarnWhenTheProgramWouldNotFit(const std::string& output, int framesPerSecond) {
     msx::MemoryShortfall shortfall;
     const ConversionOptions options{.framesPerSecond = framesPerSecond, .channelCount = kDefaultChannels};
-    if (!MakeProgram(output, options,
-                     [&](std::string_view program) { shortfall = msx::ProgramMemoryShortfall(program); })
-             .Succeeded() ||
-        !shortfall.Exists()) {
-        return;
+    try {
+        const Outcome made = MakeProgram(
+            output, options, [&](std::string_view program) { shortfall = msx::ProgramMemoryShortfall(program); });
+        if (!made.Succeeded() || !shortfall.Exists()) return;
+    } catch (const std::exception&) {
+        return;  // read back it could not be: there is nothing to warn about
     }
     std::string part;
     if (shortfall.whileLoading) {
-        // The statements before the line LOAD stops at, six frames each.
-        const int statements = (shortfall.lineNumber - kFirstStatementLine) / kLinesPerStatement;
-        part = "; about the first " + Seconds(static_cast<double>(statements * kFramesPerStatement) / framesPerSecond) +
-               " fit";
+        const double seconds = static_cast<double>(FramesBeforeLine(shortfall.lineNumber)) / framesPerSecond;
+        part = "; about the first " + Seconds(seconds) + " fit";
     }
     std::fprintf(stderr,
                  "%s: warning: as a %d-channel program it needs %lld bytes once loaded, %lld more than the %lld "

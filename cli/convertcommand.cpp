@@ -19,29 +19,6 @@ namespace {
 
 constexpr std::size_t kMostFindingsShown = 10;
 
-// A program written that an MSX would refuse: the findings of `varnolt check` on it as
-// warnings (ten at most), and as the outcome line that the file is there and why it will
-// not load or play. The reason is the memory when that runs out, what the user can change;
-// it is not repeated among the warnings.
-void ReportRefusedProgram(std::vector<msx::ProgramFinding> findings, const std::string& file,
-                          const std::string& prefix) {
-    auto reason = std::find_if(findings.begin(), findings.end(),
-                               [](const msx::ProgramFinding& finding) { return finding.outOfMemory; });
-    if (reason == findings.end()) reason = findings.begin();
-    const msx::ProgramFinding why = *reason;
-    findings.erase(reason);
-    for (std::size_t i = 0; i < findings.size() && i < kMostFindingsShown; ++i) {
-        std::fprintf(stderr, "%swarning: %s\n", prefix.c_str(), msx::FindingText(findings[i]).c_str());
-    }
-    if (findings.size() > kMostFindingsShown) {
-        std::fprintf(stderr, "%swarning: \u2026 and %zu more\n", prefix.c_str(), findings.size() - kMostFindingsShown);
-    }
-    const bool loads = !why.outOfMemory && !why.lineTooLong;
-    std::fprintf(stderr, "%s%s written, but an MSX will not %s it: %s\n", prefix.c_str(),
-                 OutputPathFor(TrimPathText(file)).c_str(), loads ? "play" : "load", msx::FindingText(why).c_str());
-    std::fflush(stderr);
-}
-
 int ConvertFiles(const std::optional<std::int32_t>& volume, const ConversionOptions& options,
                  const msx::FreeMemory& memory, const std::vector<std::string>& files) {
     const bool manyFiles = files.size() > 1;
@@ -60,7 +37,7 @@ int ConvertFiles(const std::optional<std::int32_t>& volume, const ConversionOpti
                 });
             }
             if (outcome.Succeeded() && !findings.empty()) {
-                ReportRefusedProgram(std::move(findings), file, prefix);
+                ReportRefusedProgram(std::move(findings), OutputPathFor(TrimPathText(file)), prefix);
                 anyFailed = true;
                 continue;
             }
@@ -75,6 +52,27 @@ int ConvertFiles(const std::optional<std::int32_t>& volume, const ConversionOpti
 }
 
 }  // namespace
+
+// The reason is the memory when that runs out, what the user can change; it is not
+// repeated among the warnings.
+void ReportRefusedProgram(std::vector<msx::ProgramFinding> findings, const std::string& output,
+                          const std::string& prefix) {
+    auto reason = std::find_if(findings.begin(), findings.end(),
+                               [](const msx::ProgramFinding& finding) { return finding.outOfMemory; });
+    if (reason == findings.end()) reason = findings.begin();
+    const msx::ProgramFinding why = *reason;
+    findings.erase(reason);
+    for (std::size_t i = 0; i < findings.size() && i < kMostFindingsShown; ++i) {
+        std::fprintf(stderr, "%swarning: %s\n", prefix.c_str(), msx::FindingText(findings[i]).c_str());
+    }
+    if (findings.size() > kMostFindingsShown) {
+        std::fprintf(stderr, "%swarning: \u2026 and %zu more\n", prefix.c_str(), findings.size() - kMostFindingsShown);
+    }
+    const bool loads = !why.outOfMemory && !why.lineTooLong;
+    std::fprintf(stderr, "%s%s written, but an MSX will not %s it: %s\n", prefix.c_str(), output.c_str(),
+                 loads ? "play" : "load", msx::FindingText(why).c_str());
+    std::fflush(stderr);
+}
 
 int RunConvertCommand(CommandArguments& arguments) {
     ConversionOptions options;

@@ -1,7 +1,11 @@
 // varnolt convert: its usage and help (listed in the table of commands.cpp) and its run.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "programcheck.h"
 
 namespace varnolt::cli {
 
@@ -22,6 +26,12 @@ inline constexpr std::string_view kConvertHelp =
     "no success: up to ten of check's findings go to stderr as \"warning: ...\" lines, then\n"
     "\"NAME.txt written, but an MSX will not load it: ...\" with the reason, and the exit\n"
     "status is 1.\n";
+
+// A program written that an MSX would refuse: up to ten of check's findings on it as
+// warnings on stderr, then the outcome line that output was written and why it will not
+// load or play. prefix goes before each line ("FILE: " for one of several FILEs).
+void ReportRefusedProgram(std::vector<msx::ProgramFinding> findings, const std::string& output,
+                          const std::string& prefix);
 
 // varnolt convert ..., past the preamble. Returns the exit status.
 int RunConvertCommand(CommandArguments& arguments);

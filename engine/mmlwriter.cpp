@@ -27,9 +27,6 @@ constexpr std::string_view TempoHeader(int framesPerSecond) {
 // Rn lasts 60/n frames: the token for a run of 1 .. 6 rest frames.
 constexpr std::array<std::string_view, 7> kRestTokens = {"", "R60", "R30", "R20", "R15", "R12", "R10"};
 
-constexpr int kFramesPerLine = 6;
-constexpr int kFirstLineNumber = 1000;
-constexpr int kLineNumberStep = 10;
 // LOAD keeps the first 255 characters of a line (CR LF not counted) and reads the rest as
 // a line without a number, so the whole program fails to load. A longer statement line
 // becomes two, of three frames each, numbered N and N + 5; half a line always fits.

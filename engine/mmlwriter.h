@@ -15,6 +15,16 @@ inline constexpr std::string_view kProgramSetUpLines =
     "20 DEFINTT:DIMT(15):T(8)=&H3F22:T(9)=&HF0:T(12)=&H22:T(13)=&HFF0\r\n"
     "30 _VOICE COPY(T,@63)\r\n";
 
+// The statements: six frames each, numbered from 1000 in steps of 10.
+inline constexpr int kFramesPerLine = 6;
+inline constexpr int kFirstLineNumber = 1000;
+inline constexpr int kLineNumberStep = 10;
+
+// The frames that the statements before a line number play.
+inline constexpr int FramesBeforeLine(int lineNumber) {
+    return lineNumber <= kFirstLineNumber ? 0 : (lineNumber - kFirstLineNumber) / kLineNumberStep * kFramesPerLine;
+}
+
 // Note names by semitone within the octave, as MML writes them: sharps with "+".
 inline constexpr std::array<std::string_view, 12> kNoteNames = {"C",  "C+", "D",  "D+", "E",  "F",
                                                                 "F+", "G",  "G+", "A",  "A+", "B"};

@@ -16,6 +16,7 @@
 #include "commandarguments.h"
 #include "commandline.h"
 #include "commands.h"
+#include "convertcommand.h"
 #include "fixtures.h"
 #include "previewcommand.h"
 
@@ -374,6 +375,30 @@ int RunInProcess(const std::vector<std::string>& arguments) {
     if (command.name == "preview") command.run = RunPreviewCommand;
     Argv argv(arguments);
     return RunCommand(command, argv.Count(), argv.Pointers());
+}
+
+TEST(ConvertCommand, ARefusedProgramShowsTenFindingsAndTheReasonLast) {
+    std::vector<msx::ProgramFinding> findings;
+    for (int k = 0; k < 12; ++k) findings.push_back({k + 4, 1000 + 10 * k, "finding " + std::to_string(k)});
+    findings[3].lineTooLong = true;
+    EXPECT_EQ(StderrOf([&] { ReportRefusedProgram(findings, "a.txt", ""); }),
+              "warning: line 1010: finding 1\nwarning: line 1020: finding 2\nwarning: line 1030: finding 3\n"
+              "warning: line 1040: finding 4\nwarning: line 1050: finding 5\nwarning: line 1060: finding 6\n"
+              "warning: line 1070: finding 7\nwarning: line 1080: finding 8\nwarning: line 1090: finding 9\n"
+              "warning: line 1100: finding 10\nwarning: \u2026 and 1 more\n"
+              "a.txt written, but an MSX will not play it: line 1000: finding 0\n");
+    // The memory, wherever it stands, is the reason; a line LOAD would cut also stops LOAD.
+    findings[7].outOfMemory = true;
+    const std::string memory = StderrOf([&] { ReportRefusedProgram(findings, "a.txt", "a.dat: "); });
+    EXPECT_NE(memory.find("a.dat: warning: line 1000: finding 0\n"), std::string::npos) << memory;
+    EXPECT_EQ(memory.find("finding 7\n"), memory.rfind("finding 7\n"));
+    EXPECT_NE(memory.find("a.dat: warning: \u2026 and 1 more\na.dat: a.txt written, but an MSX will not load it: "
+                          "line 1070: finding 7\n"),
+              std::string::npos)
+        << memory;
+    // A line LOAD would cut, alone: nothing before the outcome line.
+    EXPECT_EQ(StderrOf([&] { ReportRefusedProgram({findings[3]}, "a.txt", ""); }),
+              "a.txt written, but an MSX will not load it: line 1030: finding 3\n");
 }
 
 // Each row has several wrong arguments; the problem is the one the command prints today.
