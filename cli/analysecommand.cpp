@@ -14,7 +14,7 @@
 #include "driver.h"
 #include "files.h"
 #include "mmlwriter.h"
-#include "programmemory.h"
+#include "programcheck.h"
 #include "recordinganalysis.h"
 #include "sinusoidal.h"
 
@@ -99,11 +99,11 @@ void WarnWhenTheProgramWouldNotFit(const std::string& output, int framesPerSecon
     }
     std::fprintf(stderr,
                  "%s: warning: as a %d-channel program it needs %lld bytes once loaded, %lld more than the %lld "
-                 "bytes free on an MSX2+ with a disk drive after _MUSIC%s: a shorter part (--start/--duration), "
-                 "--unit 15 or fewer channels make it fit\n",
+                 "bytes free %s%s: a shorter part (--start/--duration), --unit 15 or fewer channels make it fit\n",
                  output.c_str(), kDefaultChannels, static_cast<long long>(shortfall.neededBytes),
                  static_cast<long long>(shortfall.neededBytes - shortfall.freeBytes),
-                 static_cast<long long>(shortfall.freeBytes), part.c_str());
+                 static_cast<long long>(shortfall.freeBytes), std::string(msx::FreeMemory().where).c_str(),
+                 part.c_str());
     std::fflush(stderr);
 }
 
