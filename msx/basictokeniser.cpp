@@ -213,7 +213,7 @@ std::size_t PutDecimalNumber(std::string_view text, std::size_t position, Out& o
 // &H, &O: a code and two bytes; &B stays as it is written.
 template <typename Out>
 std::size_t PutAmpersandNumber(std::string_view text, std::size_t position, Out& out) {
-    const char base = position + 1 < text.size() ? ToUpper(text[position + 1]) : 0;
+    const char base = position + 1 < text.size() ? ToUpper(text[position + 1]) : '\0';
     if (base != 'H' && base != 'O') {
         out.Put('&');
         return position + 1;

@@ -62,11 +62,16 @@ bool ReadVariableName(std::string_view text, std::size_t& position, const std::s
     return false;
 }
 
+// Far beyond any MSX's memory; an array counted larger stops there, so that no count of
+// bounds and dimensions a text can hold overflows.
+constexpr std::int64_t kBeyondAnyMemory = std::int64_t{1} << 40;
+
 std::int64_t ArrayBytes(char type, const std::vector<std::int64_t>& bounds) {
     // Type, name, length, number of dimensions, two bytes per dimension, the elements.
     std::int64_t elements = 1;
-    for (const std::int64_t bound : bounds) elements *= bound + 1;
-    return 1 + 2 + 2 + 1 + 2 * static_cast<std::int64_t>(bounds.size()) + elements * ValueBytes(type);
+    for (const std::int64_t bound : bounds) elements = std::min(elements * (bound + 1), kBeyondAnyMemory);
+    return std::min(1 + 2 + 2 + 1 + 2 * static_cast<std::int64_t>(bounds.size()) + elements * ValueBytes(type),
+                    kBeyondAnyMemory);
 }
 
 }  // namespace

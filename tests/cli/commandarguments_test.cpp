@@ -379,6 +379,7 @@ int RunInProcess(const std::vector<std::string>& arguments) {
 
 TEST(ConvertCommand, ARefusedProgramShowsTenFindingsAndTheReasonLast) {
     std::vector<msx::ProgramFinding> findings;
+    findings.reserve(12);
     for (int k = 0; k < 12; ++k) findings.push_back({k + 4, 1000 + 10 * k, "finding " + std::to_string(k)});
     findings[3].lineTooLong = true;
     EXPECT_EQ(StderrOf([&] { ReportRefusedProgram(findings, "a.txt", ""); }),

@@ -55,6 +55,16 @@ TEST(ProgramMemory, SaysWhereLoadOrRunStops) {
     EXPECT_FALSE(ProgramMemoryShortfall(program, 91).Exists());
 }
 
+TEST(ProgramMemory, AnArrayTooLargeToCountIsBeyondAnyMemory) {
+    ProgramMemory memory;
+    memory.AddLine("10 DIM A(999999,999999,999999,999999):B(1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1)=1", 1);
+    EXPECT_EQ(memory.VariableBytes(), 2 * (std::int64_t{1} << 40));
+    const MemoryShortfall shortfall = memory.Shortfall();
+    EXPECT_TRUE(shortfall.Exists());
+    EXPECT_FALSE(shortfall.whileLoading);
+    EXPECT_EQ(shortfall.lineNumber, 10);
+}
+
 TEST(ProgramMemory, TheCheckReportsAProgramThatDoesNotFitAtItsLine) {
     const std::string program = "10 BEEP\r\n20 PLAY#2,\"O9C\"\r\n30 PLAY#2,\"C\"\r\n";
     const std::vector<ProgramFinding> findings = CheckProgramText(program, {20, kGivenMemory});
