@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QTranslator>
 
 namespace varnolt::app {
 
@@ -13,6 +14,9 @@ public:
 
     // Runs the dialog modally; however it ends, the program ends with it.
     int InitInstance();
+
+private:
+    QTranslator translator_;
 };
 
 }  // namespace varnolt::app

@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -28,12 +29,15 @@ namespace {
 // The volume field's start value; a conversion never changes it.
 constexpr int kDefaultVolume = 100;
 
+// The dialog's own texts in the user's language (translations/varnolt_ja.ts).
+QString Text(const char* english) { return QCoreApplication::translate("CConverterDlg", english); }
+
 // The second paragraph of "done" for a program that the MSX cannot hold.
 QString DoesNotFitParagraph(const msx::MemoryShortfall& shortfall) {
-    return QStringLiteral(
-               "このプログラムはMSXのメモリに入りません。読み込んで実行するには%1バイト必要ですが、"
-               "ディスクドライブ付きのMSX2+で_MUSICの後に空いているのは%2バイトです（%3バイト不足）。"
-               "チャンネル数を減らすか、発音単位を1/15秒にするか、短い部分だけを解析し直して下さい。")
+    return Text(
+               "An MSX cannot hold this program: loaded and run, it needs %1 bytes, and an MSX2+ with a disk "
+               "drive has %2 bytes free after _MUSIC (%3 bytes short). Fewer channels, the 1/15 s unit or a "
+               "shorter part analysed again make it fit.")
         .arg(shortfall.neededBytes)
         .arg(shortfall.freeBytes)
         .arg(shortfall.neededBytes - shortfall.freeBytes);
@@ -73,21 +77,21 @@ CConverterDlg::CConverterDlg(QWidget* parent)
 
     // Template order is focus order: the five tab stops come first in it.
     path_ = Named(new QLineEdit(this), "IDC_DAT_PATH");
-    browse_ = Named(new QPushButton(QStringLiteral("参照"), this), "IDC_BROWSE");
-    Named(new QLabel(QStringLiteral("DATファイル"), this), "IDC_STATIC_DAT");
-    convert_ = Named(new QPushButton(QStringLiteral("変換"), this), "IDC_CONVERT");
-    exit_ = Named(new QPushButton(QStringLiteral("終了"), this), "IDC_EXIT");
+    browse_ = Named(new QPushButton(Text("Browse"), this), "IDC_BROWSE");
+    Named(new QLabel(Text("DAT file"), this), "IDC_STATIC_DAT");
+    convert_ = Named(new QPushButton(Text("Convert"), this), "IDC_CONVERT");
+    exit_ = Named(new QPushButton(Text("Exit"), this), "IDC_EXIT");
     volume_ = Named(new QLineEdit(this), "IDC_VOLUME");
-    Named(new QLabel(QStringLiteral("音量(%)"), this), "IDC_STATIC_VOLUME");
-    Named(new QGroupBox(QStringLiteral("発音単位"), this), "IDC_STATIC_UNIT");
-    unit15_ = Named(new QRadioButton(QStringLiteral("1/15秒"), this), "IDC_UNIT_15");
-    unit20_ = Named(new QRadioButton(QStringLiteral("1/20秒"), this), "IDC_UNIT_20");
-    unit30_ = Named(new QRadioButton(QStringLiteral("1/30秒"), this), "IDC_UNIT_30");
-    unit60_ = Named(new QRadioButton(QStringLiteral("1/60秒"), this), "IDC_UNIT_60");
-    Named(new QGroupBox(QStringLiteral("発音数"), this), "IDC_STATIC_CHANNELS");
-    ch3_ = Named(new QRadioButton(QStringLiteral("３ch"), this), "IDC_CH3");
-    ch4_ = Named(new QRadioButton(QStringLiteral("４ch"), this), "IDC_CH4");
-    ch5_ = Named(new QRadioButton(QStringLiteral("５ch"), this), "IDC_CH5");
+    Named(new QLabel(Text("Volume (%)"), this), "IDC_STATIC_VOLUME");
+    Named(new QGroupBox(Text("Unit"), this), "IDC_STATIC_UNIT");
+    unit15_ = Named(new QRadioButton(Text("1/15 s"), this), "IDC_UNIT_15");
+    unit20_ = Named(new QRadioButton(Text("1/20 s"), this), "IDC_UNIT_20");
+    unit30_ = Named(new QRadioButton(Text("1/30 s"), this), "IDC_UNIT_30");
+    unit60_ = Named(new QRadioButton(Text("1/60 s"), this), "IDC_UNIT_60");
+    Named(new QGroupBox(Text("Channels"), this), "IDC_STATIC_CHANNELS");
+    ch3_ = Named(new QRadioButton(Text("3 ch"), this), "IDC_CH3");
+    ch4_ = Named(new QRadioButton(Text("4 ch"), this), "IDC_CH4");
+    ch5_ = Named(new QRadioButton(Text("5 ch"), this), "IDC_CH5");
 
     // Two groups; each keeps exactly one selected once one is. Radio buttons are reached
     // by mouse or by the arrow keys within their group, never by Tab.
@@ -241,8 +245,8 @@ std::optional<QString> ChooseAnalysisFile(QWidget* parent) {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    // Shown as its label alone, "DAT File  （ *.dat ）".
-    const QString label = QStringLiteral("DAT File  （ *.dat ）");
+    // Shown as its label alone, in Japanese "DAT File  （ *.dat ）".
+    const QString label = Text("DAT files ( *.dat )");
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setNameFilter(label + QStringLiteral(" (*.dat)"));
     // Qt folds the two blanks of the label into one; Qt's own chooser gets it back.

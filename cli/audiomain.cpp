@@ -6,10 +6,12 @@
 
 #include "commandline.h"
 #include "commands.h"
+#include "language.h"
 
 int main(int argc, char** argv) {
     using namespace varnolt::cli;
     std::signal(SIGXFSZ, SIG_IGN);
+    SetUpLanguage();
     const std::string_view name = argc >= 2 ? argv[1] : "";
     const Command* command = FindCommand(name);
     if (command && command->inCompanion) return RunCommand(*command, argc, argv);

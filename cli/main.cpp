@@ -10,6 +10,7 @@
 
 #include "commandline.h"
 #include "commands.h"
+#include "language.h"
 
 namespace {
 
@@ -47,13 +48,7 @@ void PrintHelp() {
 
 // Hands the command to varnolt-audio beside this program (see commands.cpp for why).
 int RunInCompanion(char** argv) {
-    std::string companion = "varnolt-audio";
-    char self[4096];
-    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length > 0) {
-        const std::string path(self, static_cast<std::size_t>(length));
-        companion = path.substr(0, path.rfind('/') + 1) + companion;
-    }
+    std::string companion = ProgramFolder() + "varnolt-audio";
     argv[0] = companion.data();
     ::execv(companion.c_str(), argv);
     std::fprintf(stderr, "varnolt: %s needs %s: %s\n", argv[1], companion.c_str(), std::strerror(errno));
@@ -65,6 +60,7 @@ int RunInCompanion(char** argv) {
 int main(int argc, char** argv) {
     // A file-size limit must fail the write (and keep the old output), not kill us.
     std::signal(SIGXFSZ, SIG_IGN);
+    SetUpLanguage();
 
     if (argc < 2) return UsageError("no command given", AllUsage());
     const std::string_view name = argv[1];

@@ -1,22 +1,20 @@
-// Every text the engine shows to a user, in one place (UTF-8).
+// Every text the engine shows to a user, in one place: in English, as the catalogues of
+// the other languages (po/ja.po for the command line, the dialog's .ts) know them.
 #pragma once
-
-#include <string_view>
 
 namespace varnolt::messages {
 
-inline constexpr std::string_view kVolumeOutOfRange = "音量(%)を20-200までに指定して下さい";
-inline constexpr std::string_view kNotADatFile = "ＤＡＴファイルを指定して下さい";
-inline constexpr std::string_view kFileNotFound = "ファイルが見つかりません";
-inline constexpr std::string_view kCannotOpen = "ファイルをオープンできません";
-inline constexpr std::string_view kOutOfMemory = "メモリを確保できませんでした";
-inline constexpr std::string_view kReadError = "読込エラー";
-inline constexpr std::string_view kNoData = "データがありません";
-inline constexpr std::string_view kTooMuchData = "データが大き過ぎます";
-// The frame-rate mismatch reads: prefix, the file's code in decimal, suffix.
-inline constexpr std::string_view kFrameRateMismatchPrefix = "発音単位が違います （1/";
-inline constexpr std::string_view kFrameRateMismatchSuffix = "秒）";
-inline constexpr std::string_view kCannotCreate = "ファイルを作成できませんでした";
-inline constexpr std::string_view kFinished = "終了しました";
+inline constexpr const char* kVolumeOutOfRange = "give the volume in percent, from 20 to 200";
+inline constexpr const char* kNotADatFile = "give a .dat file";
+inline constexpr const char* kFileNotFound = "no such file";
+inline constexpr const char* kCannotOpen = "cannot open the file";
+inline constexpr const char* kOutOfMemory = "not enough memory for the file";
+inline constexpr const char* kReadError = "read error";
+inline constexpr const char* kNoData = "no data";
+inline constexpr const char* kTooMuchData = "too much data";
+// %d: the frame rate the file states.
+inline constexpr const char* kFrameRateMismatch = "the file was made for another frame duration (1/%d s)";
+inline constexpr const char* kCannotCreate = "cannot create the file";
+inline constexpr const char* kFinished = "done";
 
 }  // namespace varnolt::messages

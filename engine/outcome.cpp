@@ -6,23 +6,40 @@
 
 namespace varnolt {
 
-std::string OutcomeText(const Outcome& outcome) {
-    switch (outcome.kind) {
-        case OutcomeKind::Done: return std::string(messages::kFinished);
-        case OutcomeKind::VolumeOutOfRange: return std::string(messages::kVolumeOutOfRange);
-        case OutcomeKind::NotADatFile: return std::string(messages::kNotADatFile);
-        case OutcomeKind::FileNotFound: return std::string(messages::kFileNotFound);
-        case OutcomeKind::CannotOpen: return std::string(messages::kCannotOpen);
-        case OutcomeKind::OutOfMemory: return std::string(messages::kOutOfMemory);
-        case OutcomeKind::ReadError: return std::string(messages::kReadError);
-        case OutcomeKind::NoData: return std::string(messages::kNoData);
-        case OutcomeKind::TooMuchData: return std::string(messages::kTooMuchData);
-        case OutcomeKind::FrameRateMismatch:
-            return std::string(messages::kFrameRateMismatchPrefix) + std::to_string(outcome.fileFrameRate) +
-                   std::string(messages::kFrameRateMismatchSuffix);
-        case OutcomeKind::CannotCreate: return std::string(messages::kCannotCreate);
+namespace {
+
+Translator translator = nullptr;
+
+std::string Translated(const char* english) { return translator ? translator(english) : std::string(english); }
+
+const char* MessageOf(OutcomeKind kind) {
+    switch (kind) {
+        case OutcomeKind::Done: return messages::kFinished;
+        case OutcomeKind::VolumeOutOfRange: return messages::kVolumeOutOfRange;
+        case OutcomeKind::NotADatFile: return messages::kNotADatFile;
+        case OutcomeKind::FileNotFound: return messages::kFileNotFound;
+        case OutcomeKind::CannotOpen: return messages::kCannotOpen;
+        case OutcomeKind::OutOfMemory: return messages::kOutOfMemory;
+        case OutcomeKind::ReadError: return messages::kReadError;
+        case OutcomeKind::NoData: return messages::kNoData;
+        case OutcomeKind::TooMuchData: return messages::kTooMuchData;
+        case OutcomeKind::FrameRateMismatch: return messages::kFrameRateMismatch;
+        case OutcomeKind::CannotCreate: return messages::kCannotCreate;
     }
-    return {};
+    return "";
+}
+
+}  // namespace
+
+void SetTranslator(Translator translate) { translator = translate; }
+
+std::string OutcomeText(const Outcome& outcome) {
+    std::string text = Translated(MessageOf(outcome.kind));
+    // The number goes in after the translation, wherever the language puts it.
+    if (const std::size_t mark = text.find("%d"); mark != std::string::npos) {
+        text.replace(mark, 2, std::to_string(outcome.fileFrameRate));
+    }
+    return text;
 }
 
 bool IsInputWarning(const Outcome& outcome) {

@@ -29,7 +29,14 @@ struct Outcome {
     bool operator==(const Outcome&) const = default;
 };
 
-// The dialog's text of the outcome (UTF-8), byte for byte.
+// Turns an English text of the engine into the user's language (UTF-8). Each front end
+// sets its own, once, before any conversion: the command line gettext's, the dialog Qt's.
+using Translator = std::string (*)(const char* english);
+// nullptr, the start: English.
+void SetTranslator(Translator translate);
+
+// The text of the outcome in the user's language: in Japanese the dialog's text as it has
+// always been, byte for byte.
 std::string OutcomeText(const Outcome& outcome);
 
 // The dialog shows the two checks of its fields with a warning icon, the rest plainly.

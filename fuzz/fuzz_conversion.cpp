@@ -215,8 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         const std::int32_t code = ReadInt32Le(file + (records - 1) * kRecordBytes + 60);
         if (code != 0 && code != framesPerSecond) {
-            expected = std::string(messages::kFrameRateMismatchPrefix) + std::to_string(code) +
-                       std::string(messages::kFrameRateMismatchSuffix);
+            expected = varnolt::OutcomeText({varnolt::OutcomeKind::FrameRateMismatch, code});
         } else {
             expected = messages::kFinished;
         }

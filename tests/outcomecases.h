@@ -76,6 +76,26 @@ inline std::string CaseName(const ::testing::TestParamInfo<OutcomeCase>& info) {
 
 inline const std::string kEarlierProgram = "10 REM an earlier program\r\n";
 
+// The dialog's text of every outcome, byte for byte, as the command prints it in a
+// Japanese locale.
+inline std::string JapaneseOutcomeText(const Outcome& outcome) {
+    switch (outcome.kind) {
+        case OutcomeKind::Done: return "終了しました";
+        case OutcomeKind::VolumeOutOfRange: return "音量(%)を20-200までに指定して下さい";
+        case OutcomeKind::NotADatFile: return "ＤＡＴファイルを指定して下さい";
+        case OutcomeKind::FileNotFound: return "ファイルが見つかりません";
+        case OutcomeKind::CannotOpen: return "ファイルをオープンできません";
+        case OutcomeKind::OutOfMemory: return "メモリを確保できませんでした";
+        case OutcomeKind::ReadError: return "読込エラー";
+        case OutcomeKind::NoData: return "データがありません";
+        case OutcomeKind::TooMuchData: return "データが大き過ぎます";
+        case OutcomeKind::FrameRateMismatch:
+            return "発音単位が違います （1/" + std::to_string(outcome.fileFrameRate) + "秒）";
+        case OutcomeKind::CannotCreate: return "ファイルを作成できませんでした";
+    }
+    return {};
+}
+
 // The command's line for x.txt when it needs more than an MSX2+ with a disk drive has free.
 inline std::string MemoryRefusal(int lineNumber, int neededBytes) {
     return "x.txt written, but an MSX will not load it: line " + std::to_string(lineNumber) +

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -38,7 +39,23 @@ struct ProcessOptions {
     std::string stdoutPath;                 // where its output goes instead of being kept
     bool stderrIntoStdout = false;          // both streams into out, in the order written
     uid_t userId = static_cast<uid_t>(-1);  // run as this user (we must be root)
+    // The language the program speaks: LC_ALL, with LANGUAGE, LC_MESSAGES and LANG taken
+    // away. Japanese unless a test asks for another.
+    std::string locale = "ja_JP.UTF-8";
 };
+
+// The environment a child runs in: ours, with the locale of options.
+inline std::vector<std::string> ChildEnvironment(const std::string& locale) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view text(*entry);
+        const bool language = text.starts_with("LC_ALL=") || text.starts_with("LANGUAGE=") ||
+                              text.starts_with("LC_MESSAGES=") || text.starts_with("LANG=");
+        if (!language) environment.emplace_back(text);
+    }
+    environment.push_back("LC_ALL=" + locale);
+    return environment;
+}
 
 class ChildProcess {
 public:
@@ -47,6 +64,16 @@ public:
         errPath_ = TemporaryPath();
         start_ = std::chrono::steady_clock::now();
         timeout_ = options.timeoutSeconds;
+        // Made before the fork: the child may only make async-signal-safe calls.
+        std::vector<std::string> environment = ChildEnvironment(options.locale);
+        std::vector<char*> environmentPointers;
+        environmentPointers.reserve(environment.size() + 1);
+        for (std::string& entry : environment) environmentPointers.push_back(entry.data());
+        environmentPointers.push_back(nullptr);
+        std::vector<char*> argv;
+        argv.reserve(arguments.size() + 1);
+        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
         pid_ = ::fork();
         if (pid_ == 0) {
             // Only async-signal-safe calls from here to exec.
@@ -66,11 +93,7 @@ public:
                     ::_exit(125);
                 }
             }
-            std::vector<char*> argv;
-            argv.reserve(arguments.size() + 1);
-            for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
+            ::execve(argv[0], argv.data(), environmentPointers.data());
             ::_exit(127);
         }
     }

@@ -31,6 +31,12 @@ using varnolt::testing::WriteFile;
 
 namespace {
 
+// The language of this run: ctest runs the program in a Japanese locale and in the C one.
+bool Japanese() { return QLocale().language() == QLocale::Japanese; }
+
+// The text the dialog shows in this run's language.
+QString Say(const char* japanese, const char* english) { return QString::fromUtf8(Japanese() ? japanese : english); }
+
 struct SeenBox {
     QString title;
     QString text;
@@ -152,21 +158,21 @@ private slots:
             QRect dialogUnits;
         } controls[] = {
             {"IDC_DAT_PATH", "QLineEdit", "", {20, 25, 180, 20}},
-            {"IDC_BROWSE", "QPushButton", "参照", {220, 25, 40, 20}},
-            {"IDC_STATIC_DAT", "QLabel", "DATファイル", {20, 15, 65, 8}},
-            {"IDC_CONVERT", "QPushButton", "変換", {20, 100, 40, 35}},
-            {"IDC_EXIT", "QPushButton", "終了", {220, 100, 40, 35}},
+            {"IDC_BROWSE", "QPushButton", Say("参照", "Browse"), {220, 25, 40, 20}},
+            {"IDC_STATIC_DAT", "QLabel", Say("DATファイル", "DAT file"), {20, 15, 65, 8}},
+            {"IDC_CONVERT", "QPushButton", Say("変換", "Convert"), {20, 100, 40, 35}},
+            {"IDC_EXIT", "QPushButton", Say("終了", "Exit"), {220, 100, 40, 35}},
             {"IDC_VOLUME", "QLineEdit", "100", {20, 65, 40, 20}},
-            {"IDC_STATIC_VOLUME", "QLabel", "音量(%)", {20, 55, 40, 8}},
-            {"IDC_STATIC_UNIT", "QGroupBox", "発音単位", {80, 70, 48, 68}},
-            {"IDC_UNIT_15", "QRadioButton", "1/15秒", {85, 81, 35, 10}},
-            {"IDC_UNIT_20", "QRadioButton", "1/20秒", {85, 95, 35, 10}},
-            {"IDC_UNIT_30", "QRadioButton", "1/30秒", {85, 109, 35, 10}},
-            {"IDC_UNIT_60", "QRadioButton", "1/60秒", {85, 123, 35, 10}},
-            {"IDC_STATIC_CHANNELS", "QGroupBox", "発音数", {150, 70, 48, 68}},
-            {"IDC_CH3", "QRadioButton", "３ch", {160, 85, 30, 10}},
-            {"IDC_CH4", "QRadioButton", "４ch", {160, 101, 30, 10}},
-            {"IDC_CH5", "QRadioButton", "５ch", {160, 117, 30, 10}},
+            {"IDC_STATIC_VOLUME", "QLabel", Say("音量(%)", "Volume (%)"), {20, 55, 40, 8}},
+            {"IDC_STATIC_UNIT", "QGroupBox", Say("発音単位", "Unit"), {80, 70, 48, 68}},
+            {"IDC_UNIT_15", "QRadioButton", Say("1/15秒", "1/15 s"), {85, 81, 35, 10}},
+            {"IDC_UNIT_20", "QRadioButton", Say("1/20秒", "1/20 s"), {85, 95, 35, 10}},
+            {"IDC_UNIT_30", "QRadioButton", Say("1/30秒", "1/30 s"), {85, 109, 35, 10}},
+            {"IDC_UNIT_60", "QRadioButton", Say("1/60秒", "1/60 s"), {85, 123, 35, 10}},
+            {"IDC_STATIC_CHANNELS", "QGroupBox", Say("発音数", "Channels"), {150, 70, 48, 68}},
+            {"IDC_CH3", "QRadioButton", Say("３ch", "3 ch"), {160, 85, 30, 10}},
+            {"IDC_CH4", "QRadioButton", Say("４ch", "4 ch"), {160, 101, 30, 10}},
+            {"IDC_CH5", "QRadioButton", Say("５ch", "5 ch"), {160, 117, 30, 10}},
         };
         // Base units from the dialog font, as the classic dialog manager takes them.
         const QFontMetrics metrics(dialog_->font());
@@ -261,7 +267,7 @@ private slots:
         QTest::keyClick(convert, Qt::Key_Return);
         QTRY_COMPARE(answerer.seen.size(), size_t(1));
         QCOMPARE(answerer.stuck(), 0);
-        QCOMPARE(answerer.seen[0].text, QStringLiteral("ＤＡＴファイルを指定して下さい"));
+        QCOMPARE(answerer.seen[0].text, Say("ＤＡＴファイルを指定して下さい", "give a .dat file"));
         QVERIFY(dialog_->isVisible());
         QCOMPARE(dialog_->result(), 0);
     }
@@ -313,7 +319,7 @@ private slots:
             });
             const std::optional<QString> chosen = varnolt::app::ChooseAnalysisFile(dialog_.get());
             QCOMPARE(handler.stuck, 0);
-            QCOMPARE(filters, QStringList{QStringLiteral("DAT File  （ *.dat ）")});
+            QCOMPARE(filters, QStringList{Say("DAT File  （ *.dat ）", "DAT files ( *.dat )")});
             QVERIFY(detailsHidden);
             QCOMPARE(filtersSet.size(), 1);
             QVERIFY(filtersSet[0].endsWith(QStringLiteral("(*.dat)")));
@@ -334,27 +340,30 @@ private slots:
         const int none = QMessageBox::NoIcon;
         const int warning = QMessageBox::Warning;
         QTest::newRow("success") << "x.dat" << 8 << "x.dat"
-                                 << "150"
-                                 << "終了しました" << none << true;
+                                 << "150" << Say("終了しました", "done") << none << true;
         QTest::newRow("volume") << "x.dat" << 8 << "x.dat"
                                 << "201"
-                                << "音量(%)を20-200までに指定して下さい" << warning << false;
-        QTest::newRow("full-width volume") << "x.dat" << 8 << "x.dat"
-                                           << "１００"
-                                           << "音量(%)を20-200までに指定して下さい" << warning << false;
+                                << Say("音量(%)を20-200までに指定して下さい",
+                                       "give the volume in percent, from 20 to 200")
+                                << warning << false;
+        QTest::newRow("full-width volume")
+            << "x.dat" << 8 << "x.dat"
+            << "１００" << Say("音量(%)を20-200までに指定して下さい", "give the volume in percent, from 20 to 200")
+            << warning << false;
         QTest::newRow("name") << "x.dat" << 8 << "x.wav"
-                              << "100"
-                              << "ＤＡＴファイルを指定して下さい" << warning << false;
+                              << "100" << Say("ＤＡＴファイルを指定して下さい", "give a .dat file") << warning << false;
         QTest::newRow("missing") << "" << 8 << "x.dat"
-                                 << "100"
-                                 << "ファイルが見つかりません" << none << false;
+                                 << "100" << Say("ファイルが見つかりません", "no such file") << none << false;
         // 100 s at 1/30 s: done, and told why an MSX cannot LOAD it.
         QTest::newRow("too large for the MSX")
             << "x.dat" << 3000 << "x.dat"
             << "100"
-            << "終了しました\n\nこのプログラムはMSXのメモリに入りません。読み込んで実行するには34200バイト必要ですが、"
-               "ディスクドライブ付きのMSX2+で_MUSICの後に空いているのは22607バイトです（11593バイト不足）。"
-               "チャンネル数を減らすか、発音単位を1/15秒にするか、短い部分だけを解析し直して下さい。"
+            << Say("終了しました\n\nこのプログラムはMSXのメモリに入りません。読み込んで実行するには34200バイト必要ですが、"
+                   "ディスクドライブ付きのMSX2+で_MUSICの後に空いているのは22607バイトです（11593バイト不足）。"
+                   "チャンネル数を減らすか、発音単位を1/15秒にするか、短い部分だけを解析し直して下さい。",
+                   "done\n\nAn MSX cannot hold this program: loaded and run, it needs 34200 bytes, and an MSX2+ with a "
+                   "disk drive has 22607 bytes free after _MUSIC (11593 bytes short). Fewer channels, the 1/15 s unit "
+                   "or a shorter part analysed again make it fit.")
             << warning << true;
     }
 
@@ -413,14 +422,16 @@ private slots:
         QCOMPARE(answerer.stuck(), 0);
         QCOMPARE(answerer.seen[0].icon, QMessageBox::Critical);
         QCOMPARE(answerer.seen[0].title, QStringLiteral("Varnolt"));
-        QCOMPARE(answerer.seen[0].text, QStringLiteral("cannot write the program text: File too large"));
+        // The system's reason in the locale's language.
+        QCOMPARE(answerer.seen[0].text, Say("cannot write the program text: ファイルが大きすぎます",
+                                            "cannot write the program text: File too large"));
         QCOMPARE(varnolt::testing::ReadFile(folder / "big.txt"), std::string("previous"));
         QVERIFY(dialog_->isVisible());
 
         ClickConvert();  // and it still works
         QTRY_COMPARE(answerer.seen.size(), size_t(2));
         QCOMPARE(answerer.stuck(), 0);
-        QCOMPARE(answerer.seen[1].text, QStringLiteral("終了しました"));
+        QCOMPARE(answerer.seen[1].text, Say("終了しました", "done"));
     }
 
     void theProgramEndsWithTheDialog() {

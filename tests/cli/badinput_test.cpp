@@ -30,21 +30,28 @@ class CommandOutcome : public ::testing::TestWithParam<OutcomeCase> {};
 
 TEST_P(CommandOutcome, PrintsItsLineAndWritesOnlyOnSuccess) {
     const OutcomeCase& c = GetParam();
-    OutcomeSetUp setUp(c);
-    if (const std::string why = setUp.Unavailable(); !why.empty()) GTEST_SKIP() << why;
-    const ProcessResult run =
-        varnolt::testing::RunVarnolt({"convert", "--volume=" + c.volume, "--unit", std::to_string(c.unit), "--channels",
-                                      std::to_string(c.channels), c.pathText},
-                                     {setUp.Folder().Path().string(), RLIM_INFINITY, 10});
-    const std::string line = varnolt::OutcomeText(c.expected) + "\n";
-    const bool succeeded = c.expected.Succeeded() && c.commandRefusal.empty();
-    EXPECT_EQ(run.status, succeeded ? 0 : 1);
-    EXPECT_EQ(run.out, succeeded ? line : "");
-    EXPECT_EQ(run.err, c.commandRefusal.empty() ? (succeeded ? "" : line) : c.commandRefusal);
-    // Refused at once and without reading: no hang on a FIFO, no large file in memory.
-    EXPECT_LT(run.seconds, 2.0);
-    EXPECT_LT(run.maxRssKb, 64 * 1024);
-    setUp.ExpectOnlyTheProgramChanged();
+    // In a Japanese locale the dialog's words; in the C locale English.
+    for (const std::string locale : {"ja_JP.UTF-8", "C"}) {
+        SCOPED_TRACE(locale);
+        OutcomeSetUp setUp(c);
+        if (const std::string why = setUp.Unavailable(); !why.empty()) GTEST_SKIP() << why;
+        ProcessOptions options{setUp.Folder().Path().string(), RLIM_INFINITY, 10};
+        options.locale = locale;
+        const ProcessResult run =
+            varnolt::testing::RunVarnolt({"convert", "--volume=" + c.volume, "--unit", std::to_string(c.unit),
+                                          "--channels", std::to_string(c.channels), c.pathText},
+                                         options);
+        const std::string text = locale == "C" ? varnolt::OutcomeText(c.expected) : JapaneseOutcomeText(c.expected);
+        const std::string line = text + "\n";
+        const bool succeeded = c.expected.Succeeded() && c.commandRefusal.empty();
+        EXPECT_EQ(run.status, succeeded ? 0 : 1);
+        EXPECT_EQ(run.out, succeeded ? line : "");
+        EXPECT_EQ(run.err, c.commandRefusal.empty() ? (succeeded ? "" : line) : c.commandRefusal);
+        // Refused at once and without reading: no hang on a FIFO, no large file in memory.
+        EXPECT_LT(run.seconds, 2.0);
+        EXPECT_LT(run.maxRssKb, 64 * 1024);
+        setUp.ExpectOnlyTheProgramChanged();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CommandOutcome, ::testing::ValuesIn(varnolt::testing::CommandOutcomeCases()), CaseName);
@@ -70,7 +77,9 @@ TEST(BadInput, AWriteThatFailsMidwayNamesTheFile) {
     WriteFile(folder / "x.txt", kEarlier);
     AnalysisFileBuilder builder;
     Write(folder, builder.Frames(600, 30000, 4400).Trailer(30).Bytes());
-    const ProcessResult run = RunProcess({VARNOLT_COMMAND, "convert", "x.dat"}, {folder.Path().string(), 4096, 10});
+    ProcessOptions options{folder.Path().string(), 4096, 10};
+    options.locale = "C";  // the system's reason in English
+    const ProcessResult run = RunProcess({VARNOLT_COMMAND, "convert", "x.dat"}, options);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "x.dat: cannot write the program text: File too large\n");
@@ -94,6 +103,9 @@ TEST(BadInput, AnOutputTheUserMayNotReplaceIsLeftAlone) {
     ::chmod(bin.Path().c_str(), 0755);
     const std::string command = bin / "varnolt";
     std::filesystem::copy_file(VARNOLT_COMMAND, command);
+    // Its Japanese beside it, as in the build folder.
+    std::filesystem::copy(std::filesystem::path(VARNOLT_COMMAND).parent_path() / "locale", bin / "locale",
+                          std::filesystem::copy_options::recursive);
     struct Case {
         const char* what;
         mode_t folderMode;

@@ -125,7 +125,8 @@ TEST(VarnoltCommand, AWriteThatFailsMidwayKeepsThePreviousOutput) {
     const ProcessResult run = Varnolt(folder, {"convert", "big.dat", "small.dat"}, 4096);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "small.dat: 終了しました\n");
-    EXPECT_EQ(run.err, "big.dat: cannot write the program text: File too large\n");
+    // The system's reason in the locale's language.
+    EXPECT_EQ(run.err, "big.dat: cannot write the program text: ファイルが大きすぎます\n");
     EXPECT_EQ(ReadFile(folder / "big.txt"), "previous program\r\n");
     EXPECT_EQ(ReadFile(folder / "small.txt").size(), 115u);
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {

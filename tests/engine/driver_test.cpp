@@ -60,9 +60,7 @@ std::vector<Message> Convert(const ConversionInputs& inputs) {
 std::vector<Message> Plain(std::string_view text) { return {{std::string(text), MessageKind::Plain}}; }
 const std::vector<Message> kFinished = Plain(messages::kFinished);
 
-std::string Mismatch(const std::string& code) {
-    return std::string(messages::kFrameRateMismatchPrefix) + code + std::string(messages::kFrameRateMismatchSuffix);
-}
+std::string Mismatch(const std::string& code) { return OutcomeText({OutcomeKind::FrameRateMismatch, std::stoi(code)}); }
 
 // Folder entries other than the given names: no temporary file may stay behind.
 std::vector<std::string> Leftovers(const ScratchFolder& folder, std::vector<std::string> expected) {
@@ -183,25 +181,29 @@ TEST(RunConversion, OutputKeepsThePermissionsOfTheFileItReplaces) {
     EXPECT_NE(ReadFile(folder / "real.txt"), "old");
 }
 
-// The dialog's text of every outcome, byte for byte: the table below compares through
-// OutcomeText, so its words are pinned here.
-TEST(OutcomeText, EveryOutcomeReadsAsTheDialogShowsIt) {
+// The engine's English texts, the words the catalogues translate (the Japanese ones are
+// pinned where the command and the dialog show them); a translator set is used.
+TEST(OutcomeText, EveryOutcomeHasItsEnglishTextAndGoesThroughTheTranslator) {
     const std::pair<Outcome, std::string> cases[] = {
-        {{OutcomeKind::Done}, "終了しました"},
-        {{OutcomeKind::VolumeOutOfRange}, "音量(%)を20-200までに指定して下さい"},
-        {{OutcomeKind::NotADatFile}, "ＤＡＴファイルを指定して下さい"},
-        {{OutcomeKind::FileNotFound}, "ファイルが見つかりません"},
-        {{OutcomeKind::CannotOpen}, "ファイルをオープンできません"},
-        {{OutcomeKind::OutOfMemory}, "メモリを確保できませんでした"},
-        {{OutcomeKind::ReadError}, "読込エラー"},
-        {{OutcomeKind::NoData}, "データがありません"},
-        {{OutcomeKind::TooMuchData}, "データが大き過ぎます"},
-        {{OutcomeKind::FrameRateMismatch, 25}, "発音単位が違います （1/25秒）"},
-        {{OutcomeKind::FrameRateMismatch, -1}, "発音単位が違います （1/-1秒）"},
-        {{OutcomeKind::FrameRateMismatch, INT_MIN}, "発音単位が違います （1/-2147483648秒）"},
-        {{OutcomeKind::CannotCreate}, "ファイルを作成できませんでした"},
+        {{OutcomeKind::Done}, "done"},
+        {{OutcomeKind::VolumeOutOfRange}, "give the volume in percent, from 20 to 200"},
+        {{OutcomeKind::NotADatFile}, "give a .dat file"},
+        {{OutcomeKind::FileNotFound}, "no such file"},
+        {{OutcomeKind::CannotOpen}, "cannot open the file"},
+        {{OutcomeKind::OutOfMemory}, "not enough memory for the file"},
+        {{OutcomeKind::ReadError}, "read error"},
+        {{OutcomeKind::NoData}, "no data"},
+        {{OutcomeKind::TooMuchData}, "too much data"},
+        {{OutcomeKind::FrameRateMismatch, 25}, "the file was made for another frame duration (1/25 s)"},
+        {{OutcomeKind::FrameRateMismatch, INT_MIN}, "the file was made for another frame duration (1/-2147483648 s)"},
+        {{OutcomeKind::CannotCreate}, "cannot create the file"},
     };
     for (const auto& [outcome, text] : cases) EXPECT_EQ(OutcomeText(outcome), text);
+    SetTranslator([](const char* english) { return "<" + std::string(english) + ">"; });
+    EXPECT_EQ(OutcomeText({OutcomeKind::FrameRateMismatch, 15}),
+              "<the file was made for another frame duration (1/15 s)>");
+    SetTranslator(nullptr);
+    EXPECT_EQ(OutcomeText({OutcomeKind::Done}), "done");
 }
 
 using testing::CaseName;

@@ -145,6 +145,7 @@ TEST(ProgramCheck, TheConvertersProgramsAreClean) {
 ProcessResult Varnolt(const ScratchFolder& folder, const std::vector<std::string>& arguments, bool oneStream = false) {
     ProcessOptions options{folder.Path().string(), RLIM_INFINITY, 10};
     options.stderrIntoStdout = oneStream;
+    options.locale = "C";  // the system's reasons in English
     return varnolt::testing::RunVarnolt(arguments, options);
 }
 
@@ -248,7 +249,7 @@ TEST(VarnoltCheck, ConvertSplitsALineTooLongForLoadAndThePreviewPlaysItUnchanged
 
     const ProcessResult converted = Varnolt(folder, {"convert", "--channels", "5", "busy.dat"});
     EXPECT_EQ(converted.status, 0);
-    EXPECT_EQ(converted.out, "終了しました\n");
+    EXPECT_EQ(converted.out, "done\n");
     EXPECT_EQ(converted.err, "");
     const std::string program = ReadFile(folder / "busy.txt");
     EXPECT_NE(program.find("\r\n1000 PLAY#2,\"@63T120L60V15O2C+&V13O4C+&V11O6C+&\",\""), std::string::npos);

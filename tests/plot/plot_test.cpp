@@ -136,9 +136,9 @@ TEST(VarnoltPlot, RefusedInputsGiveTheConvertersMessageAndNoPicture) {
     WriteFile(folder / "tiny.wav", TinyFile());
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"fast.dat", "発音単位が違います （1/25秒）"},
-        {"empty.dat", std::string(varnolt::messages::kNoData)},
-        {"missing.dat", std::string(varnolt::messages::kFileNotFound)},
-        {"tiny.wav", std::string(varnolt::messages::kNotADatFile)},
+        {"empty.dat", "データがありません"},
+        {"missing.dat", "ファイルが見つかりません"},
+        {"tiny.wav", "ＤＡＴファイルを指定して下さい"},
     };
     for (const auto& [file, message] : cases) {
         const ProcessResult run = Varnolt(folder, {"plot", file});
@@ -177,8 +177,8 @@ TEST(VarnoltPlot, EveryWayOutGivesThePoolBack) {
     EXPECT_EQ(varnolt::plot::PlotAnalysisFile(folder / "tiny.dat", options, folder / "tiny.svg").kind,
               varnolt::OutcomeKind::Done);
     EXPECT_EQ(varnolt::PoolBlockCount(), 0);
-    EXPECT_EQ(varnolt::OutcomeText(varnolt::plot::PlotAnalysisFile(folder / "fast.dat", options, folder / "fast.svg")),
-              "発音単位が違います （1/25秒）");
+    EXPECT_EQ(varnolt::plot::PlotAnalysisFile(folder / "fast.dat", options, folder / "fast.svg"),
+              (varnolt::Outcome{varnolt::OutcomeKind::FrameRateMismatch, 25}));
     EXPECT_EQ(varnolt::PoolBlockCount(), 0);
     EXPECT_EQ(varnolt::plot::PlotAnalysisFile(folder / "tiny.dat", options, folder / "no-such-folder/tiny.svg").kind,
               varnolt::OutcomeKind::CannotCreate);
