@@ -5,11 +5,12 @@
 #include <system_error>
 #include <utility>
 
+#include "driver.h"
+
 namespace varnolt::cli {
 
 namespace {
 
-constexpr int kUnits[] = {15, 20, 30, 60};
 constexpr int kChannelCounts[] = {3, 4, 5};
 
 // "15, 20, 30 or 60"
@@ -45,7 +46,7 @@ std::optional<std::string> CommandArguments::Output() {
     return std::nullopt;
 }
 
-int CommandArguments::Unit() { return Choice("--unit", kUnits, 30); }
+int CommandArguments::Unit(int fallback) { return Choice("--unit", kFrameRates, fallback); }
 
 int CommandArguments::Channels() { return Choice("--channels", kChannelCounts, 4); }
 

@@ -27,8 +27,8 @@ public:
     std::string Text(const std::string& name, const std::string& fallback) const;
     // -o or --output, not both: which came last is no longer known.
     std::optional<std::string> Output();
-    // --unit: 15, 20, 30 or 60 frames per second (default 30).
-    int Unit();
+    // --unit: 15, 20, 30 or 60 frames per second; fallback when not given.
+    int Unit(int fallback = 30);
     // --channels: 3, 4 or 5 (default 4).
     int Channels();
     // One of the choices, written as plain digits.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "language.h"
+
 namespace varnolt::cli {
 
 ParsedArguments ParseArguments(int argc, char** argv, int first, std::span<const std::string_view> options) {
@@ -57,10 +59,15 @@ int UsageError(const std::string& problem, std::string_view usage) {
     return kExitUsage;
 }
 
-bool PrintOutcome(const Outcome& outcome, const std::string& prefix) {
+bool PrintOutcome(const Outcome& outcome, const std::string& prefix, bool unitFromTheFile) {
     const bool succeeded = outcome.Succeeded();
     std::FILE* stream = succeeded ? stdout : stderr;
-    std::fprintf(stream, "%s%s\n", prefix.c_str(), OutcomeText(outcome).c_str());
+    std::string text = OutcomeText(outcome);
+    // The file states a frame rate no program is made for: say how to choose one.
+    if (unitFromTheFile && outcome.kind == OutcomeKind::FrameRateMismatch) {
+        text += std::string("; ") + Translated("give the frame duration with --unit 15, 20, 30 or 60");
+    }
+    std::fprintf(stream, "%s%s\n", prefix.c_str(), text.c_str());
     std::fflush(stream);
     return succeeded;
 }

@@ -36,8 +36,9 @@ int UsageError(const std::string& problem, std::string_view usage);
 
 // One line per outcome: its text after prefix ("FILE: " or nothing), a success to stdout,
 // anything else to stderr, flushed at once so that the two streams keep their order.
+// unitFromTheFile: no --unit was given, so a frame-rate mismatch gets a hint to give one.
 // Returns whether it succeeded.
-bool PrintOutcome(const Outcome& outcome, const std::string& prefix);
+bool PrintOutcome(const Outcome& outcome, const std::string& prefix, bool unitFromTheFile = false);
 
 // "NAME: what" on stderr, flushed: a failure that is no outcome (what the system said).
 void PrintFailure(const std::string& name, const std::string& what);

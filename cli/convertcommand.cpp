@@ -41,7 +41,7 @@ int ConvertFiles(const std::optional<std::int32_t>& volume, const ConversionOpti
                 anyFailed = true;
                 continue;
             }
-            anyFailed = !PrintOutcome(outcome, prefix) || anyFailed;
+            anyFailed = !PrintOutcome(outcome, prefix, options.framesPerSecond == kFrameRateOfTheFile) || anyFailed;
         } catch (const std::system_error& error) {
             // The OS failed us after the open: name the file and go on with the next.
             anyFailed = true;
@@ -76,7 +76,8 @@ void ReportRefusedProgram(std::vector<msx::ProgramFinding> findings, const std::
 
 int RunConvertCommand(CommandArguments& arguments) {
     ConversionOptions options;
-    options.framesPerSecond = arguments.Unit();
+    // Without --unit, the frame duration the file states.
+    options.framesPerSecond = arguments.Unit(kFrameRateOfTheFile);
     options.channelCount = arguments.Channels();
     const msx::FreeMemory memory = arguments.Memory();
     const std::vector<std::string>& files = arguments.Operands();

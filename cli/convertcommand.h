@@ -17,7 +17,8 @@ inline constexpr std::string_view kConvertUsage =
 inline constexpr std::string_view kConvertHelp =
     "convert writes FILE's program beside it: name.dat gives name.txt.\n"
     "  --volume TEXT      volume in percent, 20 to 200, read as the dialog reads it (default 100)\n"
-    "  --unit N           frame duration 1/N second: 15, 20, 30 or 60 (default 30)\n"
+    "  --unit N           frame duration 1/N second: 15, 20, 30 or 60 (default: the one\n"
+    "                     FILE states, 30 where it states none); a given one must agree\n"
     "  --channels N       FM channels to fill: 3, 4 or 5 (default 4)\n"
     "  --memory BYTES     free memory of the MSX, as for check (default 22607)\n"
     "One line per FILE: the outcome alone for one FILE, \"FILE: outcome\" for several.\n"

@@ -15,7 +15,8 @@ namespace varnolt::cli {
 
 int RunPlotCommand(CommandArguments& arguments) {
     ConversionOptions options;
-    options.framesPerSecond = arguments.Unit();
+    // Without --unit, the frame duration the file states.
+    options.framesPerSecond = arguments.Unit(kFrameRateOfTheFile);
     options.channelCount = arguments.Channels();
     const std::vector<std::string>& files = arguments.Operands();
     const std::optional<std::string> givenOutput = arguments.Output();
@@ -37,7 +38,7 @@ int RunPlotCommand(CommandArguments& arguments) {
             return kExitFailed;
         }
     }
-    if (!PrintOutcome(outcome, "")) return kExitFailed;
+    if (!PrintOutcome(outcome, "", options.framesPerSecond == kFrameRateOfTheFile)) return kExitFailed;
     return StdoutIsIntact() ? kExitSuccess : kExitFailed;
 }
 

@@ -13,7 +13,8 @@ inline constexpr std::string_view kPlotUsage =
 inline constexpr std::string_view kPlotHelp =
     "plot draws what convert would make of FILE as an SVG picture: time across, notes up,\n"
     "the analysis' partials as grey dots and over them the notes of each channel.\n"
-    "  --unit N           frame duration 1/N second: 15, 20, 30 or 60 (default 30)\n"
+    "  --unit N           frame duration 1/N second: 15, 20, 30 or 60 (default: the one\n"
+    "                     FILE states, 30 where it states none); a given one must agree\n"
     "  --channels N       FM channels to fill: 3, 4 or 5 (default 4)\n"
     "  -o, --output OUT   the picture's name (default: beside FILE, name.dat gives name.svg)\n"
     "The outcome is printed as convert prints it, success to stdout, failures to stderr.\n";

@@ -1,6 +1,8 @@
 #include "driver.h"
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 
 #include "analysisfile.h"
 #include "files.h"
@@ -39,7 +41,7 @@ int ChannelCountOf(const ConversionInputs& inputs) {
 // The last selected button wins; none selected (only when called without the dialog)
 // means the dialog's default, 1/30 s.
 int FramesPerSecondOf(const ConversionInputs& inputs) {
-    int framesPerSecond = 30;
+    int framesPerSecond = kDefaultFrameRate;
     if (inputs.unit15Selected) framesPerSecond = 15;
     if (inputs.unit20Selected) framesPerSecond = 20;
     if (inputs.unit30Selected) framesPerSecond = 30;
@@ -63,15 +65,15 @@ Outcome ConvertAnalysisFile(std::string_view pathText, const ConversionOptions& 
 
 Outcome MakeProgram(const std::string& path, const ConversionOptions& options, const ProgramWrittenFunction& take) {
     const ScopedPoolRelease releasePool;
-    int frameCount = 0;
-    if (const Outcome prepared = PrepareNotes(path, options, frameCount); !prepared.Succeeded()) return prepared;
-    const int textLength = WriteMmlProgram(frameCount, options.channelCount, options.framesPerSecond);
+    PreparedNotes notes;
+    if (const Outcome prepared = PrepareNotes(path, options, notes); !prepared.Succeeded()) return prepared;
+    const int textLength = WriteMmlProgram(notes.frameCount, options.channelCount, notes.framesPerSecond);
     take(std::string_view(TextBuffer.data(), static_cast<std::size_t>(textLength)));
     return {OutcomeKind::Done};
 }
 
-Outcome PrepareNotes(const std::string& path, const ConversionOptions& options, int& frameCount) {
-    frameCount = 0;
+Outcome PrepareNotes(const std::string& path, const ConversionOptions& options, PreparedNotes& prepared) {
+    prepared = {};
     std::uint8_t* image = nullptr;
     std::int32_t fileLength = 0;
     if (const Outcome loaded = LoadAnalysisFile(path, kZeroTailBytes, image, fileLength); !loaded.Succeeded()) {
@@ -85,7 +87,13 @@ Outcome PrepareNotes(const std::string& path, const ConversionOptions& options, 
 
     const std::int32_t frameRateCode =
         LoadInt32(image + static_cast<std::ptrdiff_t>(recordCount - 1) * kRecordBytes + kFrameRateCodeOffset);
-    if (frameRateCode != 0 && frameRateCode != options.framesPerSecond) {
+    std::int32_t framesPerSecond = options.framesPerSecond;
+    if (framesPerSecond == kFrameRateOfTheFile) {
+        const bool known = std::find(std::begin(kFrameRates), std::end(kFrameRates), frameRateCode) !=
+                           std::end(kFrameRates);
+        if (frameRateCode != 0 && !known) return {OutcomeKind::FrameRateMismatch, frameRateCode};
+        framesPerSecond = frameRateCode == 0 ? kDefaultFrameRate : frameRateCode;
+    } else if (frameRateCode != 0 && frameRateCode != framesPerSecond) {
         return {OutcomeKind::FrameRateMismatch, frameRateCode};
     }
 
@@ -96,7 +104,7 @@ Outcome PrepareNotes(const std::string& path, const ConversionOptions& options, 
     TrackChannels(image, levels.frameCount, options.channelCount);
     BuildLevelAndFrequencyTables(image, levels.frameCount, levels.levelDivisor);
     QuantiseNotesAndVolumes(levels.frameCount, options.volumePercent);
-    frameCount = levels.frameCount;
+    prepared = {levels.frameCount, framesPerSecond};
     return {OutcomeKind::Done};
 }
 

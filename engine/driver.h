@@ -27,10 +27,16 @@ struct ConversionInputs {
 inline constexpr std::int32_t kLowestVolume = 20;  // percent
 inline constexpr std::int32_t kHighestVolume = 200;
 
+// The frame durations a program can be made for, in frames per second.
+inline constexpr std::int32_t kFrameRates[] = {15, 20, 30, 60};
+inline constexpr std::int32_t kDefaultFrameRate = 30;  // the dialog's
+// Not a frame rate: the one the analysis file states (kDefaultFrameRate where it states none).
+inline constexpr std::int32_t kFrameRateOfTheFile = 0;
+
 struct ConversionOptions {
-    std::int32_t volumePercent = 100;   // 20 .. 200
-    std::int32_t framesPerSecond = 30;  // 15, 20, 30 or 60
-    std::int32_t channelCount = 4;      // 3, 4 or 5
+    std::int32_t volumePercent = 100;                  // 20 .. 200
+    std::int32_t framesPerSecond = kDefaultFrameRate;  // one of kFrameRates, or kFrameRateOfTheFile
+    std::int32_t channelCount = 4;                     // 3, 4 or 5
 };
 
 enum class MessageKind {
@@ -64,9 +70,15 @@ Outcome MakeProgram(const std::string& path, const ConversionOptions& options, c
 
 // Loads the analysis file, checks it and runs every stage before the writer: on success
 // NoteVolumeTable holds what the program plays and LevelTable and FrequencyTable the
-// partials it comes from, for frameCount frames. The loaded image stays in the block
+// partials it comes from, for prepared.frameCount frames. A frame rate the file states
+// must be the one chosen, or, where the file's own is asked for, one of kFrameRates:
+// any other is FrameRateMismatch. The loaded image stays in the block
 // pool until the caller releases it (ScopedPoolRelease).
-Outcome PrepareNotes(const std::string& path, const ConversionOptions& options, int& frameCount);
+struct PreparedNotes {
+    int frameCount = 0;
+    std::int32_t framesPerSecond = 0;  // as chosen, or as the file states it
+};
+Outcome PrepareNotes(const std::string& path, const ConversionOptions& options, PreparedNotes& prepared);
 
 // The volume field read as ReadVolumeText reads it; nullopt when that is not a percentage
 // from kLowestVolume to kHighestVolume.

@@ -488,10 +488,10 @@ std::string BuildPlotSvg(const PlotCaption& caption) {
 
 Outcome PlotAnalysisFile(const std::string& path, const ConversionOptions& options, const std::string& output) {
     const ScopedPoolRelease releasePool;
-    int frameCount = 0;
-    if (const Outcome prepared = PrepareNotes(path, options, frameCount); !prepared.Succeeded()) return prepared;
-    const std::string svg = BuildPlotSvg(
-        {std::filesystem::path(path).filename().string(), frameCount, options.framesPerSecond, options.channelCount});
+    PreparedNotes notes;
+    if (const Outcome prepared = PrepareNotes(path, options, notes); !prepared.Succeeded()) return prepared;
+    const std::string svg = BuildPlotSvg({std::filesystem::path(path).filename().string(), notes.frameCount,
+                                          notes.framesPerSecond, options.channelCount});
     return WriteFileAtomically(svg, output, "the picture");
 }
 

@@ -99,6 +99,49 @@ TEST(VarnoltCommand, OptionsReachTheConversion) {
     EXPECT_EQ(Varnolt(folder, {"convert", "--volume", "100abc", "--", "tone.dat"}).status, 0);
 }
 
+// The file states its frame duration: convert and plot take it when --unit is not given,
+// and a given --unit must still agree with it.
+TEST(VarnoltCommand, TheUnitComesFromTheFileUnlessGiven) {
+    ScratchFolder folder;
+    struct Case {
+        std::int32_t code;              // in the trailer
+        std::vector<std::string> unit;  // the option, if any
+        std::string tempo;              // the program's first MML, or empty when refused
+        std::string refusal;
+    } cases[] = {
+        {15, {}, "@63T60L60", ""},
+        {20, {}, "@63T80L60", ""},
+        {30, {}, "@63T120L60", ""},
+        {60, {}, "@63T240L60", ""},
+        {0, {}, "@63T120L60", ""},  // no unit stated: the dialog's 1/30 s
+        {0, {"--unit", "60"}, "@63T240L60", ""},
+        {15, {"--unit", "15"}, "@63T60L60", ""},
+        {15, {"--unit", "30"}, "", "発音単位が違います （1/15秒）"},
+        {25, {}, "", "発音単位が違います （1/25秒）; --unit 15、20、30、60 で発音単位を指定して下さい"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.code) + (c.unit.empty() ? "" : " --unit " + c.unit[1]));
+        WriteFile(folder / "x.dat", ToneFile(12, c.code));
+        std::filesystem::remove(folder / "x.txt");
+        std::filesystem::remove(folder / "x.svg");
+        for (const std::string command : {"convert", "plot"}) {
+            std::vector<std::string> arguments = {command};
+            arguments.insert(arguments.end(), c.unit.begin(), c.unit.end());
+            arguments.push_back("x.dat");
+            const ProcessResult run = Varnolt(folder, arguments);
+            EXPECT_EQ(run.status, c.refusal.empty() ? 0 : 1) << command;
+            EXPECT_EQ(run.err, c.refusal.empty() ? "" : c.refusal + "\n") << command;
+        }
+        if (c.tempo.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(folder / "x.txt"));
+            EXPECT_FALSE(std::filesystem::exists(folder / "x.svg"));
+        } else {
+            EXPECT_NE(ReadFile(folder / "x.txt").find("1000 PLAY#2,\"" + c.tempo), std::string::npos);
+            EXPECT_TRUE(std::filesystem::exists(folder / "x.svg"));
+        }
+    }
+}
+
 TEST(VarnoltCommand, ManyFilesOneLineEachAndTheWorstStatus) {
     ScratchFolder folder;
     WriteFile(folder / "a.dat", ToneFile(12));
@@ -109,7 +152,7 @@ TEST(VarnoltCommand, ManyFilesOneLineEachAndTheWorstStatus) {
     EXPECT_EQ(run.out, "a.dat: 終了しました\nd.dat: 終了しました\n");
     EXPECT_EQ(run.err,
               "b.dat: ファイルが見つかりません\n"
-              "c.dat: 発音単位が違います （1/25秒）\n"
+              "c.dat: 発音単位が違います （1/25秒）; --unit 15、20、30、60 で発音単位を指定して下さい\n"
               "e.wav: ＤＡＴファイルを指定して下さい\n");
     EXPECT_TRUE(std::filesystem::exists(folder / "a.txt"));
     EXPECT_FALSE(std::filesystem::exists(folder / "c.txt"));

@@ -153,12 +153,13 @@ struct ChoiceCase {
     std::string problem;
 };
 
-void ExpectChoice(const std::string& name, int (CommandArguments::*read)(), const std::vector<ChoiceCase>& cases) {
+void ExpectChoice(const std::string& name, const std::function<int(CommandArguments&)>& read,
+                  const std::vector<ChoiceCase>& cases) {
     for (const ChoiceCase& c : cases) {
         SCOPED_TRACE(name + " [" + c.value.value_or("(not given)") + "]");
         CommandArguments arguments = WithOptions(c.value ? std::map<std::string, std::string>{{name, *c.value}}
                                                          : std::map<std::string, std::string>{});
-        const int value = (arguments.*read)();
+        const int value = read(arguments);
         EXPECT_EQ(ProblemOf(arguments), c.problem);
         if (c.problem.empty()) {
             EXPECT_EQ(value, c.expected);
@@ -168,7 +169,7 @@ void ExpectChoice(const std::string& name, int (CommandArguments::*read)(), cons
 
 TEST(CommandArguments, UnitAndChannelsTakeOnlyTheirChoicesWrittenPlainly) {
     const std::string units = "--unit must be 15, 20, 30 or 60, not ";
-    ExpectChoice("--unit", &CommandArguments::Unit,
+    ExpectChoice("--unit", [](CommandArguments& arguments) { return arguments.Unit(); },
                  {
                      {std::nullopt, 30, ""},
                      {"15", 15, ""},
@@ -187,7 +188,7 @@ TEST(CommandArguments, UnitAndChannelsTakeOnlyTheirChoicesWrittenPlainly) {
                      {"", 0, units + "''"},
                  });
     const std::string channels = "--channels must be 3, 4 or 5, not ";
-    ExpectChoice("--channels", &CommandArguments::Channels,
+    ExpectChoice("--channels", [](CommandArguments& arguments) { return arguments.Channels(); },
                  {
                      {std::nullopt, 4, ""},
                      {"3", 3, ""},

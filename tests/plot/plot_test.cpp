@@ -135,7 +135,7 @@ TEST(VarnoltPlot, RefusedInputsGiveTheConvertersMessageAndNoPicture) {
     WriteFile(folder / "empty.dat", "");
     WriteFile(folder / "tiny.wav", TinyFile());
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"fast.dat", "発音単位が違います （1/25秒）"},
+        {"fast.dat", "発音単位が違います （1/25秒）; --unit 15、20、30、60 で発音単位を指定して下さい"},
         {"empty.dat", "データがありません"},
         {"missing.dat", "ファイルが見つかりません"},
         {"tiny.wav", "ＤＡＴファイルを指定して下さい"},
