@@ -13,6 +13,7 @@ namespace {
 
 // Checks one file; true when it is clean.
 bool CheckFile(const std::string& file, const msx::FreeMemory& memory) {
+    if (ReportWrongKindOfFile(file)) return false;
     const msx::ProgramFileCheck check = msx::CheckProgramFile(file, memory);
     if (!check.problem.empty()) {
         std::fprintf(stderr, "%s: cannot check: %s\n", file.c_str(), check.problem.c_str());

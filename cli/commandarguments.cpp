@@ -1,5 +1,7 @@
 #include "commandarguments.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -27,7 +29,17 @@ std::string ChoicesText(std::span<const int> choices) {
 
 const std::vector<std::string>& CommandArguments::Operands() {
     const std::string name(command_.name), operand(command_.operand);
-    if (parsed_.operands.empty()) Refuse("no " + operand + " to " + name);
+    if (parsed_.operands.empty()) {
+        // "convert --volume hello.dat": the option took the file for its value.
+        for (const auto& [option, value] : parsed_.values) {
+            struct stat status {};
+            if (!value.empty() && ::stat(value.c_str(), &status) == 0) {
+                Refuse(option + " took '" + value + "' for its value, so there is no " + operand + " to " + name +
+                       "; give " + option + " a value before " + operand);
+            }
+        }
+        Refuse("no " + operand + " to " + name);
+    }
     if (command_.oneOperand && parsed_.operands.size() > 1) Refuse(name + " takes one " + operand);
     return parsed_.operands;
 }

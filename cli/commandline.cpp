@@ -1,8 +1,11 @@
 #include "commandline.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <string_view>
 
+#include "filekind.h"
 #include "language.h"
 
 namespace varnolt::cli {
@@ -70,6 +73,37 @@ bool PrintOutcome(const Outcome& outcome, const std::string& prefix, bool unitFr
     std::fprintf(stream, "%s%s\n", prefix.c_str(), text.c_str());
     std::fflush(stream);
     return succeeded;
+}
+
+std::string ShellWord(const std::string& name) {
+    const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 ||
+               std::string_view("_./+-,:@%=").find(c) != std::string_view::npos;
+    });
+    if (plain) return name;
+    std::string quoted = "'";
+    for (const char c : name) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+bool ReportWrongKindOfFile(const std::string& file) {
+    const FileKindFound found = KindOfFile(file);
+    const std::string word = ShellWord(file);
+    std::string line;
+    switch (found.kind) {
+        case FileKind::Text: return false;
+        case FileKind::AnalysisFile:
+            line = Formatted("%1 is an analysis file: varnolt convert %2 makes its program", {file, word});
+            break;
+        case FileKind::Recording:
+            line = Formatted("%1 is a recording (%2): varnolt analyse %3 makes its analysis file",
+                             {file, found.format, word});
+            break;
+        case FileKind::BinaryData: line = Formatted("%1 is binary data, not a program text", {file}); break;
+    }
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+    return true;
 }
 
 void PrintFailure(const std::string& name, const std::string& what) {

@@ -43,6 +43,14 @@ bool PrintOutcome(const Outcome& outcome, const std::string& prefix, bool unitFr
 // "NAME: what" on stderr, flushed: a failure that is no outcome (what the system said).
 void PrintFailure(const std::string& name, const std::string& what);
 
+// The name as a shell word, quoted where the shell would split or expand it.
+std::string ShellWord(const std::string& name);
+
+// For check and preview: true when file is no program text but an analysis file, a
+// recording or other binary data; then one line on stderr says which, and which command
+// takes it.
+bool ReportWrongKindOfFile(const std::string& file);
+
 // Flushes stdout: false when lines a script expects were lost (a full disk behind it).
 bool StdoutIsIntact();
 

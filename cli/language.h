@@ -2,7 +2,9 @@
 // the usual LANGUAGE, LC_ALL, LC_MESSAGES and LANG (GNU gettext, catalogues from po/).
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace varnolt::cli {
 
@@ -15,5 +17,8 @@ std::string ProgramFolder();
 
 // The text in the user's language; the English text where the catalogue has none.
 const char* Translated(const char* english);
+
+// Translated, then %1, %2, ... replaced by the values, wherever the language puts them.
+std::string Formatted(const char* english, std::initializer_list<std::string_view> values);
 
 }  // namespace varnolt::cli

@@ -44,6 +44,7 @@ int Preview(const std::string& input, const std::string& output, int rate) {
         PrintFailure(output, "the preview would replace the program; name another with -o");
         return kExitFailed;
     }
+    if (ReportWrongKindOfFile(input)) return kExitFailed;
     std::string problem;
     const std::optional<std::string> text = ReadProgram(input, problem);
     if (!text) {

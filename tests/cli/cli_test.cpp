@@ -142,6 +142,55 @@ TEST(VarnoltCommand, TheUnitComesFromTheFileUnlessGiven) {
     }
 }
 
+// check and preview given what is no program text: one line each, what it is and the
+// command that takes it; a text is read as before, control bytes and all.
+TEST(VarnoltCommand, CheckAndPreviewSayWhatKindOfFileTheyWereGiven) {
+    ScratchFolder folder;
+    const std::string noise = std::string("\x01\x02\x00\xff", 4) + std::string(100, 'x');
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::string line;  // empty: read as a text
+    } cases[] = {
+        {"s1.dat", ToneFile(3), "s1.dat is an analysis file: varnolt convert s1.dat makes its program"},
+        {"s1.bin", ToneFile(3), "s1.bin is an analysis file: varnolt convert s1.bin makes its program"},
+        {"short.dat", "\x01\x00", "short.dat is an analysis file: varnolt convert short.dat makes its program"},
+        {"a b.wav", std::string("RIFF\x24\x00\x00\x00WAVEfmt ", 16),
+         "a b.wav is a recording (WAV): varnolt analyse 'a b.wav' makes its analysis file"},
+        {"x.flac", "fLaC\x00\x00\x00\x22",
+         "x.flac is a recording (FLAC): varnolt analyse x.flac makes its analysis file"},
+        {"x.ogg", "OggS\x00\x02", "x.ogg is a recording (Ogg): varnolt analyse x.ogg makes its analysis file"},
+        {"x.aiff",
+         std::string("FORM\x00\x00\x00\x04"
+                     "AIFF",
+                     12),
+         "x.aiff is a recording (AIFF): varnolt analyse x.aiff makes its analysis file"},
+        {"noise.txt", noise, "noise.txt is binary data, not a program text"},
+        {"text.txt", "RIFF is a word\r\n", ""},
+        {"eof.txt", "10 BEEP\r\n\x1a", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(folder / c.name, c.bytes);
+        for (const std::string command : {"check", "preview"}) {
+            ProcessOptions options{folder.Path().string()};
+            options.locale = "C";
+            const ProcessResult run = varnolt::testing::RunVarnolt({command, c.name}, options);
+            EXPECT_EQ(run.status, c.line.empty() && command == "check" && c.name == "eof.txt" ? 0 : 1) << command;
+            if (!c.line.empty()) {
+                EXPECT_EQ(run.err, c.line + "\n") << command;
+                EXPECT_EQ(run.out, "") << command;
+            } else {
+                EXPECT_EQ(run.err.find(" is "), std::string::npos) << command << run.err;
+            }
+        }
+    }
+    // In Japanese too.
+    const ProcessResult japanese = Varnolt(folder, {"check", "s1.dat"});
+    EXPECT_EQ(japanese.err, "s1.dat は解析ファイルです：varnolt convert s1.dat でプログラムになります\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "s1.preview.wav"));
+}
+
 TEST(VarnoltCommand, ManyFilesOneLineEachAndTheWorstStatus) {
     ScratchFolder folder;
     WriteFile(folder / "a.dat", ToneFile(12));

@@ -425,6 +425,13 @@ TEST(CommandUsageErrors, OfSeveralWrongArgumentsTheCommandTellsTheFirstItReads) 
         {{"convert", "--channels", "6", "--unit", "25"}, units},
         {{"convert", "--channels", "6"}, "--channels must be 3, 4 or 5, not '6'"},
         {{"convert"}, "no FILE to convert"},
+        // The file taken for an option's value, as in "convert --volume hello.dat".
+        {{"convert", "--volume", inFolder},
+         "--volume took '" + inFolder +
+             "' for its value, so there is no FILE to convert; give --volume a value before FILE"},
+        {{"convert", "--volume", "150"}, "no FILE to convert"},
+        {{"plot", "-o", inFolder},
+         "-o took '" + inFolder + "' for its value, so there is no FILE to plot; give -o a value before FILE"},
         {{"convert", "--channels", "6", "--memory", "0", "x.dat"}, "--channels must be 3, 4 or 5, not '6'"},
         {{"convert", "--memory", "70000"}, "--memory must be a whole number from 1 to 65535, not '70000'"},
         {{"check", "--memory", "-1"}, "--memory must be a whole number from 1 to 65535, not '-1'"},

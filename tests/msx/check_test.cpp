@@ -158,7 +158,8 @@ TEST(VarnoltCheck, OneLinePerFindingAndTheExitStatus) {
     std::string longProgram = kHeader;
     for (int line = 0; line < 1500; ++line) longProgram += PlayLine(1000 + line, {"A&"});
     WriteFile(folder / "long.txt", longProgram + PlayLine(2500, {"V16A"}));
-    WriteFile(folder / "huge.txt", "");
+    // A text at its start, as far as anything reads before the size.
+    WriteFile(folder / "huge.txt", std::string(8192, ' '));
     std::filesystem::resize_file(folder / "huge.txt", 16 * 1024 * 1024 + 1);
 
     const ProcessResult clean = Varnolt(folder, {"check", "clean.txt"});
