@@ -222,8 +222,8 @@ void CConverterDlg::onConvert() {
                 if (shortfall) message += QStringLiteral("\n\n") + DoesNotFitParagraph(*shortfall);
                 showMessage(message, kind == MessageKind::Warning || shortfall);
             },
-            [&](std::string_view program) {
-                if (const msx::MemoryShortfall found = msx::ProgramMemoryShortfall(program); found.Exists()) {
+            [&](const WrittenProgram& program) {
+                if (const msx::MemoryShortfall found = msx::ProgramMemoryShortfall(program.text); found.Exists()) {
                     shortfall = found;
                 }
             });

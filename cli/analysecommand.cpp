@@ -86,8 +86,9 @@ void WarnWhenTheProgramWouldNotFit(const std::string& output, int framesPerSecon
     msx::MemoryShortfall shortfall;
     const ConversionOptions options{.framesPerSecond = framesPerSecond, .channelCount = kDefaultChannels};
     try {
-        const Outcome made = MakeProgram(
-            output, options, [&](std::string_view program) { shortfall = msx::ProgramMemoryShortfall(program); });
+        const Outcome made = MakeProgram(output, options, [&](const WrittenProgram& program) {
+            shortfall = msx::ProgramMemoryShortfall(program.text);
+        });
         if (!made.Succeeded() || !shortfall.Exists()) return;
     } catch (const std::exception&) {
         return;  // read back it could not be: there is nothing to warn about

@@ -34,7 +34,8 @@ int ShowHelp(std::string_view usage, std::string_view help);
 // Prints "varnolt: PROBLEM" and the usage to stderr; returns the usage exit code.
 int UsageError(const std::string& problem, std::string_view usage);
 
-// One line per outcome: its text after prefix ("FILE: " or nothing), a success to stdout,
+// One line per outcome: its text after prefix ("FILE: " or nothing), and the system's
+// reason where it refused (strerror, in the locale's language); a success to stdout,
 // anything else to stderr, flushed at once so that the two streams keep their order.
 // unitFromTheFile: no --unit was given, so a frame-rate mismatch gets a hint to give one.
 // Returns whether it succeeded.

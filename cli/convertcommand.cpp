@@ -11,6 +11,7 @@
 #include "commandarguments.h"
 #include "commandline.h"
 #include "driver.h"
+#include "language.h"
 #include "programcheck.h"
 
 namespace varnolt::cli {
@@ -19,29 +20,61 @@ namespace {
 
 constexpr std::size_t kMostFindingsShown = 10;
 
+// "1,365": the digits in groups of three, as an English reader takes a count.
+std::string GroupedDigits(std::int64_t value) {
+    const std::string digits = std::to_string(value);
+    std::string grouped;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+        grouped += digits[i];
+    }
+    return grouped;
+}
+
+// "hello.dat → hello.txt: done, 9 lines, 1,365 bytes, 1.6 s on 5 channels"; in Japanese
+// the dialog's text after the names.
+void PrintConverted(const std::string& file, const std::string& output, const WrittenProgram& program,
+                    int channelCount) {
+    char seconds[32];
+    std::snprintf(
+        seconds, sizeof seconds, "%.1f",
+        program.framesPerSecond > 0 ? static_cast<double>(program.frameCount) / program.framesPerSecond : 0.0);
+    const auto lines = static_cast<std::int64_t>(std::count(program.text.begin(), program.text.end(), '\n'));
+    const std::string line =
+        Formatted("%1 \u2192 %2: done, %3 lines, %4 bytes, %5 s on %6 channels",
+                  {file, output, GroupedDigits(lines), GroupedDigits(static_cast<std::int64_t>(program.text.size())),
+                   seconds, std::to_string(channelCount)});
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
 int ConvertFiles(const std::optional<std::int32_t>& volume, const ConversionOptions& options,
                  const msx::FreeMemory& memory, const std::vector<std::string>& files) {
-    const bool manyFiles = files.size() > 1;
     bool anyFailed = false;
     for (const std::string& file : files) {
-        const std::string prefix = manyFiles ? file + ": " : std::string();
         try {
             // The outcome waits until the program is checked, so that it stays the last
             // line printed for the file. The bytes just written are checked where they
             // still are, not read back.
             std::vector<msx::ProgramFinding> findings;
+            WrittenProgram written;
             Outcome outcome{OutcomeKind::VolumeOutOfRange};
             if (volume) {
-                outcome = ConvertAnalysisFile(file, options, [&](std::string_view program) {
-                    findings = msx::CheckProgramText(program, memory);
+                outcome = ConvertAnalysisFile(file, options, [&](const WrittenProgram& program) {
+                    written = program;
+                    findings = msx::CheckProgramText(program.text, memory);
                 });
             }
+            const std::string output = OutputPathFor(TrimPathText(file));
             if (outcome.Succeeded() && !findings.empty()) {
-                ReportRefusedProgram(std::move(findings), OutputPathFor(TrimPathText(file)), prefix);
+                ReportRefusedProgram(std::move(findings), file, output);
                 anyFailed = true;
-                continue;
+            } else if (outcome.Succeeded()) {
+                PrintConverted(file, output, written, options.channelCount);
+            } else {
+                PrintOutcome(outcome, file + ": ", options.framesPerSecond == kFrameRateOfTheFile);
+                anyFailed = true;
             }
-            anyFailed = !PrintOutcome(outcome, prefix, options.framesPerSecond == kFrameRateOfTheFile) || anyFailed;
         } catch (const std::system_error& error) {
             // The OS failed us after the open: name the file and go on with the next.
             anyFailed = true;
@@ -55,22 +88,24 @@ int ConvertFiles(const std::optional<std::int32_t>& volume, const ConversionOpti
 
 // The reason is the memory when that runs out, what the user can change; it is not
 // repeated among the warnings.
-void ReportRefusedProgram(std::vector<msx::ProgramFinding> findings, const std::string& output,
-                          const std::string& prefix) {
+void ReportRefusedProgram(std::vector<msx::ProgramFinding> findings, const std::string& file,
+                          const std::string& output) {
     auto reason = std::find_if(findings.begin(), findings.end(),
                                [](const msx::ProgramFinding& finding) { return finding.outOfMemory; });
     if (reason == findings.end()) reason = findings.begin();
     const msx::ProgramFinding why = *reason;
     findings.erase(reason);
     for (std::size_t i = 0; i < findings.size() && i < kMostFindingsShown; ++i) {
-        std::fprintf(stderr, "%swarning: %s\n", prefix.c_str(), msx::FindingText(findings[i]).c_str());
+        std::fprintf(stderr, "%s: warning: %s\n", file.c_str(), msx::FindingText(findings[i]).c_str());
     }
     if (findings.size() > kMostFindingsShown) {
-        std::fprintf(stderr, "%swarning: \u2026 and %zu more\n", prefix.c_str(), findings.size() - kMostFindingsShown);
+        std::fprintf(stderr, "%s: warning: \u2026 and %zu more\n", file.c_str(), findings.size() - kMostFindingsShown);
     }
     const bool loads = !why.outOfMemory && !why.lineTooLong;
-    std::fprintf(stderr, "%s%s written, but an MSX will not %s it: %s\n", prefix.c_str(), output.c_str(),
-                 loads ? "play" : "load", msx::FindingText(why).c_str());
+    const std::string line = Formatted(loads ? "%1 \u2192 %2: written, but an MSX will not play it: %3"
+                                             : "%1 \u2192 %2: written, but an MSX will not load it: %3",
+                                       {file, output, msx::FindingText(why)});
+    std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
 }
 

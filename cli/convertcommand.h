@@ -21,18 +21,18 @@ inline constexpr std::string_view kConvertHelp =
     "                     FILE states, 30 where it states none); a given one must agree\n"
     "  --channels N       FM channels to fill: 3, 4 or 5 (default 4)\n"
     "  --memory BYTES     free memory of the MSX, as for check (default 22607)\n"
-    "One line per FILE: the outcome alone for one FILE, \"FILE: outcome\" for several.\n"
-    "Successes go to stdout, failures to stderr. A program written that an MSX would refuse\n"
-    "(check finds something in it, most often that it needs more memory than is free) is\n"
-    "no success: up to ten of check's findings go to stderr as \"warning: ...\" lines, then\n"
-    "\"NAME.txt written, but an MSX will not load it: ...\" with the reason, and the exit\n"
-    "status is 1.\n";
+    "One line per FILE, beginning with it: \"FILE \u2192 NAME.txt: done, ...\" on stdout, or\n"
+    "\"FILE: what went wrong\" on stderr, with the system's reason where it refused. A program\n"
+    "written that an MSX would refuse (check finds something in it, most often that it needs\n"
+    "more memory than is free) is no success: up to ten of check's findings go to stderr as\n"
+    "\"FILE: warning: ...\" lines, then \"FILE \u2192 NAME.txt: written, but an MSX will not\n"
+    "load it: ...\" with the reason, and the exit status is 1.\n";
 
-// A program written that an MSX would refuse: up to ten of check's findings on it as
-// warnings on stderr, then the outcome line that output was written and why it will not
-// load or play. prefix goes before each line ("FILE: " for one of several FILEs).
-void ReportRefusedProgram(std::vector<msx::ProgramFinding> findings, const std::string& output,
-                          const std::string& prefix);
+// A program written from file to output that an MSX would refuse: up to ten of check's
+// findings on it as "FILE: warning: ..." lines on stderr, then the outcome line that it was
+// written and why it will not load or play.
+void ReportRefusedProgram(std::vector<msx::ProgramFinding> findings, const std::string& file,
+                          const std::string& output);
 
 // varnolt convert ..., past the preamble. Returns the exit status.
 int RunConvertCommand(CommandArguments& arguments);

@@ -1,5 +1,6 @@
 #include "plotcommand.h"
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -9,6 +10,7 @@
 #include "commandline.h"
 #include "driver.h"
 #include "files.h"
+#include "language.h"
 #include "plotsvg.h"
 
 namespace varnolt::cli {
@@ -38,7 +40,11 @@ int RunPlotCommand(CommandArguments& arguments) {
             return kExitFailed;
         }
     }
-    if (!PrintOutcome(outcome, "", options.framesPerSecond == kFrameRateOfTheFile)) return kExitFailed;
+    if (!outcome.Succeeded()) {
+        PrintOutcome(outcome, files.front() + ": ", options.framesPerSecond == kFrameRateOfTheFile);
+        return kExitFailed;
+    }
+    std::printf("%s\n", Formatted("%1 \u2192 %2: done", {files.front(), output}).c_str());
     return StdoutIsIntact() ? kExitSuccess : kExitFailed;
 }
 

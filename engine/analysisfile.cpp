@@ -28,14 +28,17 @@ Outcome LoadAnalysisFile(const std::string& path, std::int32_t tailBytes, std::u
 
     // Not even opened when it is no regular file: opening a device can have effects.
     struct stat status {};
-    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) return {OutcomeKind::CannotOpen};
+    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        return {OutcomeKind::CannotOpen, 0, S_ISDIR(status.st_mode) ? EISDIR : 0};
+    }
 
     // O_NONBLOCK: opening a FIFO must not wait for a writer (it may appear after the check).
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
+        const int error = errno;
         // "Not found" only when the folder exists; a missing folder is an open failure.
-        if (errno == ENOENT && IsFolder(FolderOf(path))) return {OutcomeKind::FileNotFound};
-        return {OutcomeKind::CannotOpen};
+        if (error == ENOENT && IsFolder(FolderOf(path))) return {OutcomeKind::FileNotFound};
+        return {OutcomeKind::CannotOpen, 0, error};
     }
     FileDescriptor file(fd);
 
@@ -44,7 +47,7 @@ Outcome LoadAnalysisFile(const std::string& path, std::int32_t tailBytes, std::u
     // Stands in for opening without sharing: a file another process holds locked is
     // refused, and nobody who asks gets it while we read.
     if (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-        return {OutcomeKind::CannotOpen};
+        return {OutcomeKind::CannotOpen, 0, EWOULDBLOCK};
     }
     // Decided from the size alone, so a huge (or sparse) file is never read.
     if (status.st_size > kMaxFileBytes) return {OutcomeKind::TooMuchData};

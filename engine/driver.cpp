@@ -56,8 +56,8 @@ Outcome ConvertAnalysisFile(std::string_view pathText, const ConversionOptions& 
     const std::string path = TrimPathText(pathText);
     if (!NamesADatFile(path)) return {OutcomeKind::NotADatFile};
     Outcome written;
-    const Outcome made = MakeProgram(path, options, [&](std::string_view program) {
-        written = WriteFileAtomically(program, OutputPathFor(path), "the program text");
+    const Outcome made = MakeProgram(path, options, [&](const WrittenProgram& program) {
+        written = WriteFileAtomically(program.text, OutputPathFor(path), "the program text");
         if (written.Succeeded() && programWritten) programWritten(program);
     });
     return made.Succeeded() ? written : made;
@@ -68,7 +68,8 @@ Outcome MakeProgram(const std::string& path, const ConversionOptions& options, c
     PreparedNotes notes;
     if (const Outcome prepared = PrepareNotes(path, options, notes); !prepared.Succeeded()) return prepared;
     const int textLength = WriteMmlProgram(notes.frameCount, options.channelCount, notes.framesPerSecond);
-    take(std::string_view(TextBuffer.data(), static_cast<std::size_t>(textLength)));
+    take({std::string_view(TextBuffer.data(), static_cast<std::size_t>(textLength)), notes.frameCount,
+          notes.framesPerSecond});
     return {OutcomeKind::Done};
 }
 

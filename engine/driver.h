@@ -47,9 +47,15 @@ enum class MessageKind {
 // Shows one modal message and returns when it is dismissed.
 using ShowMessageFunction = std::function<void(const std::string& text, MessageKind kind)>;
 
-// Sees the bytes of a program once its file holds them; they stay valid until the next
-// conversion starts.
-using ProgramWrittenFunction = std::function<void(std::string_view program)>;
+// A program just made: its bytes (valid until the next conversion starts) and what it plays.
+struct WrittenProgram {
+    std::string_view text;
+    int frameCount = 0;
+    std::int32_t framesPerSecond = 0;
+};
+
+// Sees a program once its file holds it.
+using ProgramWrittenFunction = std::function<void(const WrittenProgram& program)>;
 
 // One press of the convert button: ends in exactly one call of showMessage, except when
 // the operating system fails a read, write or close after a successful open; that

@@ -87,16 +87,15 @@ Outcome WriteFileAtomically(std::string_view bytes, const std::string& outputPat
     struct stat status {};
     if (::lstat(target.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
         char* resolved = ::realpath(target.c_str(), nullptr);
-        if (resolved == nullptr) return {OutcomeKind::CannotCreate};
+        if (resolved == nullptr) return {OutcomeKind::CannotCreate, 0, errno};
         target = resolved;
         std::free(resolved);
     }
     mode_t mode = 0666 & ~CurrentUmask();
     if (::stat(target.c_str(), &status) == 0) {
         // A file we may not write is not replaced either, though the folder would allow it.
-        if (!S_ISREG(status.st_mode) || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
-            return {OutcomeKind::CannotCreate};
-        }
+        if (!S_ISREG(status.st_mode)) return {OutcomeKind::CannotCreate, 0, S_ISDIR(status.st_mode) ? EISDIR : 0};
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return {OutcomeKind::CannotCreate, 0, errno};
         mode = status.st_mode & 0777;  // replacing a file keeps its permissions, not set-id bits
     }
 
@@ -104,7 +103,7 @@ Outcome WriteFileAtomically(std::string_view bytes, const std::string& outputPat
     // output survives any failure, and no reader ever sees half a program.
     std::string temporaryPath = FolderOf(target) + ".varnolt-XXXXXX";
     const int fd = ::mkostemp(temporaryPath.data(), O_CLOEXEC);
-    if (fd < 0) return {OutcomeKind::CannotCreate};
+    if (fd < 0) return {OutcomeKind::CannotCreate, 0, errno};
     FileDescriptor file(fd);
     struct RemoveUnlessKept {
         const std::string& path;
@@ -127,7 +126,7 @@ Outcome WriteFileAtomically(std::string_view bytes, const std::string& outputPat
     file.Close("cannot close " + std::string(contents));
     // Refused only by the folder's rules (a sticky folder, another owner): the output
     // cannot be put in place, which is what the message says; the temporary file goes.
-    if (::rename(temporaryPath.c_str(), target.c_str()) != 0) return {OutcomeKind::CannotCreate};
+    if (::rename(temporaryPath.c_str(), target.c_str()) != 0) return {OutcomeKind::CannotCreate, 0, errno};
     temporary.keep = true;
     return {OutcomeKind::Done};
 }

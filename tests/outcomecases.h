@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <filesystem>
@@ -96,9 +97,9 @@ inline std::string JapaneseOutcomeText(const Outcome& outcome) {
     return {};
 }
 
-// The command's line for x.txt when it needs more than an MSX2+ with a disk drive has free.
+// The command's line for x.dat when its program needs more than an MSX2+ with a disk drive has free.
 inline std::string MemoryRefusal(int lineNumber, int neededBytes) {
-    return "x.txt written, but an MSX will not load it: line " + std::to_string(lineNumber) +
+    return "x.dat \u2192 x.txt: written, but an MSX will not load it: line " + std::to_string(lineNumber) +
            ": LOAD stops here, out of memory: the program needs " + std::to_string(neededBytes) + " bytes, " +
            std::to_string(neededBytes - 22607) +
            " more than the 22607 bytes free on an MSX2+ with a disk drive after _MUSIC; fewer channels, --unit 15 or "
@@ -130,7 +131,6 @@ inline const std::vector<OutcomeCase>& OutcomeCases() {
         const Outcome badVolume{OutcomeKind::VolumeOutOfRange};
         const Outcome notDat{OutcomeKind::NotADatFile};
         const Outcome cannotOpen{OutcomeKind::CannotOpen};
-        const Outcome cannotCreate{OutcomeKind::CannotCreate};
         using K = InputKind;
         // Unset columns keep their defaults: the bytes at x.dat, volume 100, 1/30 s, four
         // channels, the output x.txt.
@@ -176,11 +176,14 @@ inline const std::vector<OutcomeCase>& OutcomeCases() {
              .kind = K::Missing,
              .file = "nowhere/x.dat",
              .pathText = "nowhere/x.dat",
-             .expected = cannotOpen},
-            {.name = "FolderInput", .kind = K::Folder, .expected = cannotOpen},
+             .expected = {OutcomeKind::CannotOpen, 0, ENOENT}},
+            {.name = "FolderInput", .kind = K::Folder, .expected = {OutcomeKind::CannotOpen, 0, EISDIR}},
             {.name = "FifoInput", .kind = K::Fifo, .expected = cannotOpen},
-            {.name = "LinkLoopInput", .kind = K::LinkLoop, .expected = cannotOpen},
-            {.name = "LockedInput", .kind = K::Locked, .bytes = tone, .expected = cannotOpen},
+            {.name = "LinkLoopInput", .kind = K::LinkLoop, .expected = {OutcomeKind::CannotOpen, 0, ELOOP}},
+            {.name = "LockedInput",
+             .kind = K::Locked,
+             .bytes = tone,
+             .expected = {OutcomeKind::CannotOpen, 0, EWOULDBLOCK}},
             // Cut at the NUL, the name would open x.dat.
             {.name = "NulInName",
              .bytes = tone,
@@ -360,14 +363,20 @@ inline const std::vector<OutcomeCase>& OutcomeCases() {
              .writesProgram = true},
 
             // An output that cannot be made or put in place: what stood there stays.
-            {.name = "OutputIsAFolder", .kind = K::OutputIsFolder, .bytes = tone, .expected = cannotCreate},
-            {.name = "OutputIsALinkLoop", .kind = K::OutputLinkLoop, .bytes = tone, .expected = cannotCreate},
+            {.name = "OutputIsAFolder",
+             .kind = K::OutputIsFolder,
+             .bytes = tone,
+             .expected = {OutcomeKind::CannotCreate, 0, EISDIR}},
+            {.name = "OutputIsALinkLoop",
+             .kind = K::OutputLinkLoop,
+             .bytes = tone,
+             .expected = {OutcomeKind::CannotCreate, 0, ELOOP}},
             {.name = "ReadOnlyOutputFolder",
              .kind = K::ReadOnlyFolder,
              .bytes = tone,
              .file = "ro/x.dat",
              .pathText = "ro/x.dat",
-             .expected = cannotCreate,
+             .expected = {OutcomeKind::CannotCreate, 0, EACCES},
              .output = "ro/x.txt"},
         };
         return rows;

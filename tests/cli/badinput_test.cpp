@@ -1,12 +1,15 @@
 // Every outcome through the real command (the table of outcomecases.h), and the faults
 // the table cannot set up: its message, and that no output appears and no earlier one changes.
 #include <fcntl.h>
+#include <locale.h>
+#include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <functional>
@@ -20,7 +23,23 @@ namespace {
 using namespace varnolt::testing;
 
 const std::string kEarlier = varnolt::testing::kEarlierProgram;
-const std::string kFinished = "終了しました\n";
+const std::string kCannotCreate = "x.dat: ファイルを作成できませんでした: ";
+
+// "1,365"
+std::string Grouped(std::int64_t value) {
+    std::string digits = std::to_string(value);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+        digits = digits.substr(0, at) + "," + digits.substr(at);
+    return digits;
+}
+
+// strerror as a program in that locale says it.
+std::string SystemReason(int error, const std::string& locale) {
+    const locale_t in = ::newlocale(LC_ALL_MASK, locale.c_str(), nullptr);
+    std::string reason = ::strerror_l(error, in);
+    ::freelocale(in);
+    return reason;
+}
 
 void Write(const ScratchFolder& folder, const std::string& bytes) { WriteFile(folder / "x.dat", bytes); }
 
@@ -41,12 +60,40 @@ TEST_P(CommandOutcome, PrintsItsLineAndWritesOnlyOnSuccess) {
             varnolt::testing::RunVarnolt({"convert", "--volume=" + c.volume, "--unit", std::to_string(c.unit),
                                           "--channels", std::to_string(c.channels), c.pathText},
                                          options);
-        const std::string text = locale == "C" ? varnolt::OutcomeText(c.expected) : JapaneseOutcomeText(c.expected);
-        const std::string line = text + "\n";
+        const bool english = locale == "C";
         const bool succeeded = c.expected.Succeeded() && c.commandRefusal.empty();
         EXPECT_EQ(run.status, succeeded ? 0 : 1);
-        EXPECT_EQ(run.out, succeeded ? line : "");
-        EXPECT_EQ(run.err, c.commandRefusal.empty() ? (succeeded ? "" : line) : c.commandRefusal);
+        if (succeeded) {
+            // "x.dat → x.txt: " and the outcome; in English with what the program holds.
+            const std::string names = c.pathText + " \u2192 " + c.output + ": ";
+            if (english) {
+                const std::string program = ReadFile(setUp.Folder() / c.output);
+                const auto lines = std::count(program.begin(), program.end(), '\n');
+                EXPECT_TRUE(run.out.starts_with(names + "done, " + Grouped(lines) + " lines, " +
+                                                Grouped(static_cast<std::int64_t>(program.size())) + " bytes, "))
+                    << run.out;
+                EXPECT_TRUE(run.out.ends_with(" s on " + std::to_string(c.channels) + " channels\n")) << run.out;
+            } else {
+                EXPECT_EQ(run.out, names + "終了しました\n");
+            }
+            EXPECT_EQ(run.err, "");
+        } else if (!c.commandRefusal.empty()) {
+            // The finding stays in English; the words around it are translated.
+            std::string refusal = c.commandRefusal;
+            const std::string english = "written, but an MSX will not load it: ";
+            if (locale != "C" && refusal.find(english) != std::string::npos) {
+                refusal.replace(refusal.find(english), english.size(), "書き込みましたが、MSXでは読み込めません：");
+            }
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err, refusal);
+        } else {
+            // "x.dat: " and the outcome, and the system's reason where it refused.
+            std::string line = c.pathText + ": " +
+                               (english ? varnolt::OutcomeText(c.expected) : JapaneseOutcomeText(c.expected));
+            if (c.expected.systemError != 0) line += ": " + SystemReason(c.expected.systemError, locale);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err, line + "\n");
+        }
         // Refused at once and without reading: no hang on a FIFO, no large file in memory.
         EXPECT_LT(run.seconds, 2.0);
         EXPECT_LT(run.maxRssKb, 64 * 1024);
@@ -65,7 +112,7 @@ TEST(BadInput, ASparseHugeFileIsRefusedWithoutBeingRead) {
     const ProcessResult run =
         RunProcess({VARNOLT_COMMAND, "convert", "x.dat"}, {folder.Path().string(), RLIM_INFINITY, 10});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "データが大き過ぎます\n");
+    EXPECT_EQ(run.err, "x.dat: データが大き過ぎます\n");
     EXPECT_LT(run.seconds, 2.0);
     EXPECT_LT(run.maxRssKb, 64 * 1024);
     EXPECT_FALSE(std::filesystem::exists(folder / "x.txt"));
@@ -114,10 +161,14 @@ TEST(BadInput, AnOutputTheUserMayNotReplaceIsLeftAlone) {
         std::string err;
         std::string out;
     } cases[] = {
-        {"root's read-only output", 0777, true, 0644, "ファイルを作成できませんでした\n", ""},
-        {"writable output in a folder nobody may write", 0755, true, 0666, "ファイルを作成できませんでした\n", ""},
-        {"root's output in a sticky folder", 01777, true, 0666, "ファイルを作成できませんでした\n", ""},
-        {"new output in an open folder", 0777, false, 0, "", kFinished},
+        // Refused by the file's permission, by the folder's when the temporary file is made,
+        // and by the sticky folder's rule when it is renamed over root's.
+        {"root's read-only output", 0777, true, 0644, kCannotCreate + SystemReason(EACCES, "ja_JP.UTF-8") + "\n", ""},
+        {"writable output in a folder nobody may write", 0755, true, 0666,
+         kCannotCreate + SystemReason(EACCES, "ja_JP.UTF-8") + "\n", ""},
+        {"root's output in a sticky folder", 01777, true, 0666,
+         kCannotCreate + SystemReason(EPERM, "ja_JP.UTF-8") + "\n", ""},
+        {"new output in an open folder", 0777, false, 0, "", "x.dat \u2192 x.txt: 終了しました\n"},
     };
     for (const Case& c : cases) {
         ScratchFolder folder;

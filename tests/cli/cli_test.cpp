@@ -68,7 +68,7 @@ TEST(VarnoltCommand, OneFileGivesTheMessageAlone) {
     WriteFile(folder / "tone.dat", ToneFile(30));
     const ProcessResult run = Varnolt(folder, {"convert", "tone.dat"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "終了しました\n");
+    EXPECT_EQ(run.out, "tone.dat \u2192 tone.txt: 終了しました\n");
     EXPECT_EQ(run.err, "");
     const std::string program = ReadFile(folder / "tone.txt");
     // Defaults: 1/30 s and four channels.
@@ -78,7 +78,7 @@ TEST(VarnoltCommand, OneFileGivesTheMessageAlone) {
     // "--help" as the value of an option is that value, not a request for help.
     const ProcessResult helpAsVolume = Varnolt(folder, {"convert", "--volume", "--help", "tone.dat"});
     EXPECT_EQ(helpAsVolume.status, 1);
-    EXPECT_EQ(helpAsVolume.err, "音量(%)を20-200までに指定して下さい\n");
+    EXPECT_EQ(helpAsVolume.err, "tone.dat: 音量(%)を20-200までに指定して下さい\n");
     // A success line that cannot be written is no success for the script.
     std::vector<std::string> command = {VARNOLT_COMMAND, "convert", "tone.dat"};
     ProcessOptions toFullDisk{folder.Path().string()};
@@ -130,7 +130,7 @@ TEST(VarnoltCommand, TheUnitComesFromTheFileUnlessGiven) {
             arguments.push_back("x.dat");
             const ProcessResult run = Varnolt(folder, arguments);
             EXPECT_EQ(run.status, c.refusal.empty() ? 0 : 1) << command;
-            EXPECT_EQ(run.err, c.refusal.empty() ? "" : c.refusal + "\n") << command;
+            EXPECT_EQ(run.err, c.refusal.empty() ? "" : "x.dat: " + c.refusal + "\n") << command;
         }
         if (c.tempo.empty()) {
             EXPECT_FALSE(std::filesystem::exists(folder / "x.txt"));
@@ -198,7 +198,7 @@ TEST(VarnoltCommand, ManyFilesOneLineEachAndTheWorstStatus) {
     WriteFile(folder / "d.dat", ToneFile(12));
     const ProcessResult run = Varnolt(folder, {"convert", "a.dat", "b.dat", "c.dat", "d.dat", "e.wav"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "a.dat: 終了しました\nd.dat: 終了しました\n");
+    EXPECT_EQ(run.out, "a.dat \u2192 a.txt: 終了しました\nd.dat \u2192 d.txt: 終了しました\n");
     EXPECT_EQ(run.err,
               "b.dat: ファイルが見つかりません\n"
               "c.dat: 発音単位が違います （1/25秒）; --unit 15、20、30、60 で発音単位を指定して下さい\n"
@@ -216,7 +216,7 @@ TEST(VarnoltCommand, AWriteThatFailsMidwayKeepsThePreviousOutput) {
     // The 115-byte program fits under the limit, the big one not.
     const ProcessResult run = Varnolt(folder, {"convert", "big.dat", "small.dat"}, 4096);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "small.dat: 終了しました\n");
+    EXPECT_EQ(run.out, "small.dat \u2192 small.txt: 終了しました\n");
     // The system's reason in the locale's language.
     EXPECT_EQ(run.err, "big.dat: cannot write the program text: ファイルが大きすぎます\n");
     EXPECT_EQ(ReadFile(folder / "big.txt"), "previous program\r\n");

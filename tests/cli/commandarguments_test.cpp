@@ -383,24 +383,27 @@ TEST(ConvertCommand, ARefusedProgramShowsTenFindingsAndTheReasonLast) {
     findings.reserve(12);
     for (int k = 0; k < 12; ++k) findings.push_back({k + 4, 1000 + 10 * k, "finding " + std::to_string(k)});
     findings[3].lineTooLong = true;
-    EXPECT_EQ(StderrOf([&] { ReportRefusedProgram(findings, "a.txt", ""); }),
-              "warning: line 1010: finding 1\nwarning: line 1020: finding 2\nwarning: line 1030: finding 3\n"
-              "warning: line 1040: finding 4\nwarning: line 1050: finding 5\nwarning: line 1060: finding 6\n"
-              "warning: line 1070: finding 7\nwarning: line 1080: finding 8\nwarning: line 1090: finding 9\n"
-              "warning: line 1100: finding 10\nwarning: \u2026 and 1 more\n"
-              "a.txt written, but an MSX will not play it: line 1000: finding 0\n");
+    EXPECT_EQ(StderrOf([&] { ReportRefusedProgram(findings, "a.dat", "a.txt"); }),
+              "a.dat: warning: line 1010: finding 1\na.dat: warning: line 1020: finding 2\n"
+              "a.dat: warning: line 1030: finding 3\na.dat: warning: line 1040: finding 4\n"
+              "a.dat: warning: line 1050: finding 5\na.dat: warning: line 1060: finding 6\n"
+              "a.dat: warning: line 1070: finding 7\na.dat: warning: line 1080: finding 8\n"
+              "a.dat: warning: line 1090: finding 9\na.dat: warning: line 1100: finding 10\n"
+              "a.dat: warning: \u2026 and 1 more\n"
+              "a.dat \u2192 a.txt: written, but an MSX will not play it: line 1000: finding 0\n");
     // The memory, wherever it stands, is the reason; a line LOAD would cut also stops LOAD.
     findings[7].outOfMemory = true;
-    const std::string memory = StderrOf([&] { ReportRefusedProgram(findings, "a.txt", "a.dat: "); });
+    const std::string memory = StderrOf([&] { ReportRefusedProgram(findings, "a.dat", "a.txt"); });
     EXPECT_NE(memory.find("a.dat: warning: line 1000: finding 0\n"), std::string::npos) << memory;
     EXPECT_EQ(memory.find("finding 7\n"), memory.rfind("finding 7\n"));
-    EXPECT_NE(memory.find("a.dat: warning: \u2026 and 1 more\na.dat: a.txt written, but an MSX will not load it: "
-                          "line 1070: finding 7\n"),
-              std::string::npos)
+    EXPECT_NE(
+        memory.find("a.dat: warning: \u2026 and 1 more\na.dat \u2192 a.txt: written, but an MSX will not load it: "
+                    "line 1070: finding 7\n"),
+        std::string::npos)
         << memory;
     // A line LOAD would cut, alone: nothing before the outcome line.
-    EXPECT_EQ(StderrOf([&] { ReportRefusedProgram({findings[3]}, "a.txt", ""); }),
-              "a.txt written, but an MSX will not load it: line 1030: finding 3\n");
+    EXPECT_EQ(StderrOf([&] { ReportRefusedProgram({findings[3]}, "a.dat", "a.txt"); }),
+              "a.dat \u2192 a.txt: written, but an MSX will not load it: line 1030: finding 3\n");
 }
 
 // Each row has several wrong arguments; the problem is the one the command prints today.

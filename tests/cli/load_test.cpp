@@ -77,7 +77,8 @@ TEST(Load, AThousandFilesInOneCallWithFlatMemory) {
             const std::string output = folder / ("f" + std::to_string(i) + ".txt");
             ASSERT_EQ(std::filesystem::exists(output), isGood) << output;
             if (isGood) {
-                ASSERT_NE(result.out.find("f" + std::to_string(i) + ".dat: 終了しました\n"), std::string::npos);
+                const std::string name = "f" + std::to_string(i);
+                ASSERT_NE(result.out.find(name + ".dat \u2192 " + name + ".txt: 終了しました\n"), std::string::npos);
             }
         }
         peakKb[run] = result.maxRssKb;
@@ -118,8 +119,9 @@ TEST(Load, TwoProcessesOnTheSameInputNeverMixTheirOutput) {
         const ProcessResult results[2] = {first.Wait(), second.Wait()};
         for (const ProcessResult& result : results) {
             // Converted, or refused while the other held the input: nothing else.
-            ASSERT_TRUE((result.status == 0 && result.out == "終了しました\n") ||
-                        (result.status == 1 && result.err == "ファイルをオープンできません\n"))
+            ASSERT_TRUE((result.status == 0 && result.out == "x.dat \u2192 x.txt: 終了しました\n") ||
+                        (result.status == 1 &&
+                         result.err == "x.dat: ファイルをオープンできません: リソースが一時的に利用できません\n"))
                 << result.out << result.err;
         }
         bothConverted += results[0].status == 0 && results[1].status == 0;

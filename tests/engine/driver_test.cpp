@@ -228,7 +228,7 @@ TEST_P(DialogOutcome, ShowsItsMessageAndWritesOnlyOnSuccess) {
             [&](const std::string& text, MessageKind kind) {
                 events.push_back((kind == MessageKind::Warning ? "warning " : "plain ") + text);
             },
-            [&](std::string_view program) { events.push_back("program " + std::string(program)); });
+            [&](const WrittenProgram& program) { events.push_back("program " + std::string(program.text)); });
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_EQ(PoolBlockCount(), 0);
@@ -260,11 +260,13 @@ TEST_P(FunctionOutcome, ReturnsItsOutcomeAndWritesOnlyOnSuccess) {
         Outcome outcome;
         {
             const InFolder here(setUp.Folder().Path());
-            outcome = ConvertAnalysisFile(c.pathText, {*volume, c.unit, c.channels},
-                                          [&](std::string_view program) { handedOver.emplace_back(program); });
+            outcome =
+                ConvertAnalysisFile(c.pathText, {*volume, c.unit, c.channels},
+                                    [&](const WrittenProgram& program) { handedOver.emplace_back(program.text); });
         }
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
         EXPECT_EQ(outcome, c.expected);
+        EXPECT_EQ(outcome.systemError, c.expected.systemError);
         EXPECT_EQ(PoolBlockCount(), 0);
     }
     const std::string program = setUp.ExpectOnlyTheProgramChanged();

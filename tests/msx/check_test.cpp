@@ -250,7 +250,7 @@ TEST(VarnoltCheck, ConvertSplitsALineTooLongForLoadAndThePreviewPlaysItUnchanged
 
     const ProcessResult converted = Varnolt(folder, {"convert", "--channels", "5", "busy.dat"});
     EXPECT_EQ(converted.status, 0);
-    EXPECT_EQ(converted.out, "done\n");
+    EXPECT_EQ(converted.out, "busy.dat \u2192 busy.txt: done, 7 lines, 747 bytes, 0.4 s on 5 channels\n");
     EXPECT_EQ(converted.err, "");
     const std::string program = ReadFile(folder / "busy.txt");
     EXPECT_NE(program.find("\r\n1000 PLAY#2,\"@63T120L60V15O2C+&V13O4C+&V11O6C+&\",\""), std::string::npos);

@@ -80,7 +80,7 @@ TEST(VarnoltPlot, ShowsTheNotesEachChannelPlaysWithRestsAsGaps) {
     WriteFile(folder / "tiny.dat", TinyFile());
     const ProcessResult run = Varnolt(folder, {"plot", "--channels", "3", "tiny.dat"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "終了しました\n");
+    EXPECT_EQ(run.out, "tiny.dat \u2192 tiny.svg: 終了しました\n");
     const std::string svg = ReadFile(folder / "tiny.svg");
 
     // A volume change inside a note is a tie, not a new note; silent frames are a gap
@@ -144,7 +144,7 @@ TEST(VarnoltPlot, RefusedInputsGiveTheConvertersMessageAndNoPicture) {
         const ProcessResult run = Varnolt(folder, {"plot", file});
         EXPECT_EQ(run.status, 1) << file;
         EXPECT_EQ(run.out, "") << file;
-        EXPECT_EQ(run.err, message + "\n") << file;
+        EXPECT_EQ(run.err, file + ": " + message + "\n") << file;
     }
     EXPECT_EQ(ReadFile(folder / "fast.svg"), "previous picture");
     for (const char* name : {"empty.svg", "missing.svg", "tiny.svg", "tiny.wav.svg"}) {
