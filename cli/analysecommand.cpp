@@ -32,6 +32,16 @@ std::string Seconds(double seconds) {
     return text;
 }
 
+// How long frameCount frames of 1/fps s last, cut (not rounded) to hundredths: a limit
+// that reads "600.0 s" would hold less than 600 s.
+std::string SecondsHeld(std::int64_t frameCount, int fps) {
+    const std::int64_t hundredths = frameCount * 100 / fps;
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld.%02lld s", static_cast<long long>(hundredths / 100),
+                  static_cast<long long>(hundredths % 100));
+    return text;
+}
+
 // Shows how far the analysis is: one line rewritten on a terminal, a line a quarter
 // in a log.
 class Progress {
@@ -69,10 +79,10 @@ std::string PartProblem(const audio::RecordingAnalysis& analysis, const audio::R
     }
     const int fps = part.framesPerSecond;
     std::string ways = "analyse a part of it with --start and --duration";
-    if (fps > 15) ways += ", or use a longer unit (--unit 15 holds " + Seconds(kMaxAnalysisFrames / 15.0) + ")";
+    if (fps > 15) ways += ", or use a longer unit (--unit 15 holds " + SecondsHeld(kMaxAnalysisFrames, 15) + ")";
     return Seconds(analysis.PartSeconds()) + " of sound make " + std::to_string(analysis.FrameCount()) +
            " frames of 1/" + std::to_string(fps) + " s, more than the " + std::to_string(kMaxAnalysisFrames) +
-           " an analysis file holds (" + Seconds(static_cast<double>(kMaxAnalysisFrames) / fps) + " at this unit); " +
+           " an analysis file holds (" + SecondsHeld(kMaxAnalysisFrames, fps) + " at this unit); " +
            ways;
 }
 

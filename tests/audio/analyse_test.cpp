@@ -138,7 +138,8 @@ TEST(Analyse, AChosenPartOnlyAndTheLengthLimit) {
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("18030 frames of 1/30 s, more than the 17999"), std::string::npos) << refused.err;
     EXPECT_NE(refused.err.find("--start and --duration"), std::string::npos);
-    EXPECT_NE(refused.err.find("--unit 15 holds 1199.9 s"), std::string::npos);
+    EXPECT_NE(refused.err.find("(599.96 s at this unit)"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("--unit 15 holds 1199.93 s"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(folder / "long.dat"));
 
     const ProcessResult part = Varnolt({"analyse", "--start", "100", "--duration", "60", folder / "long.wav"});
