@@ -82,8 +82,7 @@ std::string PartProblem(const audio::RecordingAnalysis& analysis, const audio::R
     if (fps > 15) ways += ", or use a longer unit (--unit 15 holds " + SecondsHeld(kMaxAnalysisFrames, 15) + ")";
     return Seconds(analysis.PartSeconds()) + " of sound make " + std::to_string(analysis.FrameCount()) +
            " frames of 1/" + std::to_string(fps) + " s, more than the " + std::to_string(kMaxAnalysisFrames) +
-           " an analysis file holds (" + SecondsHeld(kMaxAnalysisFrames, fps) + " at this unit); " +
-           ways;
+           " an analysis file holds (" + SecondsHeld(kMaxAnalysisFrames, fps) + " at this unit); " + ways;
 }
 
 // The channels convert fills unless told otherwise.

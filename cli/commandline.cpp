@@ -54,7 +54,8 @@ ParsedArguments ParseArguments(int argc, char** argv, int first, std::span<const
 
 int ShowHelp(std::string_view usage, std::string_view help) {
     std::fwrite(usage.data(), 1, usage.size(), stdout);
-    std::fwrite(help.data(), 1, help.size(), stdout);
+    // The texts are literals, so their views end where a NUL follows.
+    std::fputs(Translated(help.data()), stdout);
     return StdoutIsIntact() ? kExitSuccess : kExitFailed;
 }
 

@@ -36,14 +36,17 @@ std::string AllUsage() {
     return all + std::string(kMoreUsage);
 }
 
+// The texts are literals, so their views end where a NUL follows.
+void PrintTranslated(std::string_view english) { Print(Translated(english.data())); }
+
 void PrintHelp() {
-    Print(kIntro);
+    PrintTranslated(kIntro);
     Print(AllUsage());
     for (const Command& command : Commands()) {
         Print("\n");
-        Print(command.help);
+        PrintTranslated(command.help);
     }
-    Print("\nExit status: 0 success, 1 any failure (for check: any finding), 2 usage error.\n");
+    PrintTranslated("\nExit status: 0 success, 1 any failure (for check: any finding), 2 usage error.\n");
 }
 
 // Hands the command to varnolt-audio beside this program (see commands.cpp for why).

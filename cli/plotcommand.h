@@ -17,7 +17,8 @@ inline constexpr std::string_view kPlotHelp =
     "                     FILE states, 30 where it states none); a given one must agree\n"
     "  --channels N       FM channels to fill: 3, 4 or 5 (default 4)\n"
     "  -o, --output OUT   the picture's name (default: beside FILE, name.dat gives name.svg)\n"
-    "The outcome is printed as convert prints it, success to stdout, failures to stderr.\n";
+    "One line, beginning with FILE: \"FILE \u2192 NAME.svg: done\" on stdout, or \"FILE: what\n"
+    "went wrong\" on stderr, as convert says it.\n";
 
 // varnolt plot ..., past the preamble. Returns the exit status.
 int RunPlotCommand(CommandArguments& arguments);

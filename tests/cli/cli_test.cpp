@@ -99,6 +99,25 @@ TEST(VarnoltCommand, OptionsReachTheConversion) {
     EXPECT_EQ(Varnolt(folder, {"convert", "--volume", "100abc", "--", "tone.dat"}).status, 0);
 }
 
+// Every help text has its Japanese: a changed English text the catalogue no longer knows
+// would be shown untranslated.
+TEST(VarnoltCommand, EveryHelpSpeaksJapaneseInAJapaneseLocale) {
+    ScratchFolder folder;
+    for (const std::string command : {"convert", "check", "analyse", "preview", "plot"}) {
+        ProcessOptions english{folder.Path().string()};
+        english.locale = "C";
+        const ProcessResult inEnglish = varnolt::testing::RunVarnolt({command, "--help"}, english);
+        const ProcessResult inJapanese = Varnolt(folder, {command, "--help"});
+        EXPECT_EQ(inJapanese.status, 0) << command;
+        // The usage line is the same in both, and nothing after it.
+        const std::string usage = inEnglish.out.substr(0, inEnglish.out.find("\n" + command) + 1);
+        EXPECT_TRUE(inJapanese.out.starts_with(usage)) << command;
+        EXPECT_NE(inJapanese.out.substr(usage.size()), inEnglish.out.substr(usage.size())) << command;
+        EXPECT_NE(inJapanese.out.find("は"), std::string::npos) << command;
+    }
+    EXPECT_NE(Varnolt(folder, {"--help"}).out.find("終了ステータス"), std::string::npos);
+}
+
 // The file states its frame duration: convert and plot take it when --unit is not given,
 // and a given --unit must still agree with it.
 TEST(VarnoltCommand, TheUnitComesFromTheFileUnlessGiven) {
