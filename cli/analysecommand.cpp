@@ -13,6 +13,7 @@
 #include "commandline.h"
 #include "driver.h"
 #include "files.h"
+#include "language.h"
 #include "mmlwriter.h"
 #include "programcheck.h"
 #include "recordinganalysis.h"
@@ -162,11 +163,11 @@ int RunAnalyseCommand(CommandArguments& arguments) {
     part.durationSeconds = duration;
     const std::string longest = std::to_string(static_cast<long>(audio::kLongestAnalysedSeconds));
     arguments.Require(part.settings.minFrequency >= 0 && part.settings.maxFrequency > part.settings.minFrequency,
-                      "--min-freq and --max-freq must satisfy 0 <= min < max");
+                      Translated("--min-freq and --max-freq must satisfy 0 <= min < max"));
     arguments.Require(part.startSeconds >= 0 && part.startSeconds <= audio::kLongestAnalysedSeconds,
-                      "--start must be from 0 to " + longest + " seconds");
+                      Formatted("--start must be from 0 to %1 seconds", {longest}));
     arguments.Require(!duration || (*duration > 0 && *duration <= audio::kLongestAnalysedSeconds),
-                      "--duration must be more than 0 and at most " + longest + " seconds");
+                      Formatted("--duration must be more than 0 and at most %1 seconds", {longest}));
     if (arguments.Failed()) return arguments.UsageError();
 
     if (part.settings.maxFrequency > audio::kHighestPlayableHz) {

@@ -19,5 +19,6 @@ int main(int argc, char** argv) {
     for (const Command& companionCommand : Commands()) {
         if (companionCommand.inCompanion) usage += companionCommand.usage;
     }
-    return UsageError(name.empty() ? "no command given" : "unknown command '" + std::string(name) + "'", usage);
+    return UsageError(
+        name.empty() ? std::string(Translated("no command given")) : Formatted("unknown command '%1'", {name}), usage);
 }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "driver.h"
+#include "language.h"
 
 namespace varnolt::cli {
 
@@ -15,13 +16,14 @@ namespace {
 
 constexpr int kChannelCounts[] = {3, 4, 5};
 
-// "15, 20, 30 or 60"
+// "15, 20, 30 or 60", in the user's language.
 std::string ChoicesText(std::span<const int> choices) {
-    std::string text;
-    for (std::size_t i = 0; i < choices.size(); ++i) {
-        if (i > 0) text += i + 1 == choices.size() ? " or " : ", ";
+    std::string text = std::to_string(choices.front());
+    for (std::size_t i = 1; i + 1 < choices.size(); ++i) {
+        text += Translated(", ");
         text += std::to_string(choices[i]);
     }
+    if (choices.size() > 1) text = Formatted("%1 or %2", {text, std::to_string(choices.back())});
     return text;
 }
 
@@ -34,13 +36,13 @@ const std::vector<std::string>& CommandArguments::Operands() {
         for (const auto& [option, value] : parsed_.values) {
             struct stat status {};
             if (!value.empty() && ::stat(value.c_str(), &status) == 0) {
-                Refuse(option + " took '" + value + "' for its value, so there is no " + operand + " to " + name +
-                       "; give " + option + " a value before " + operand);
+                Refuse(Formatted("%1 took '%2' for its value, so there is no %3 to %4; give %1 a value before %3",
+                                 {option, value, operand, name}));
             }
         }
-        Refuse("no " + operand + " to " + name);
+        Refuse(Formatted("no %1 to %2", {operand, name}));
     }
-    if (command_.oneOperand && parsed_.operands.size() > 1) Refuse(name + " takes one " + operand);
+    if (command_.oneOperand && parsed_.operands.size() > 1) Refuse(Formatted("%1 takes one %2", {name, operand}));
     return parsed_.operands;
 }
 
@@ -52,7 +54,7 @@ std::string CommandArguments::Text(const std::string& name, const std::string& f
 std::optional<std::string> CommandArguments::Output() {
     const std::string* shortName = Value("-o");
     const std::string* longName = Value("--output");
-    if (shortName && longName) Refuse(std::string(kOutputNamedTwice));
+    if (shortName && longName) Refuse(Translated(kOutputNamedTwice.data()));
     if (shortName) return *shortName;
     if (longName) return *longName;
     return std::nullopt;
@@ -68,7 +70,7 @@ int CommandArguments::Choice(const std::string& name, std::span<const int> choic
     for (const int choice : choices) {
         if (*value == std::to_string(choice)) return choice;
     }
-    Refuse(name + " must be " + ChoicesText(choices) + ", not '" + *value + "'");
+    Refuse(Formatted("%1 must be %2, not '%3'", {name, ChoicesText(choices), *value}));
     return fallback;
 }
 
@@ -85,8 +87,8 @@ int CommandArguments::WholeNumber(const std::string& name, int lowest, int highe
     if (plainDigits && result.ec == std::errc() && result.ptr == end && number >= lowest && number <= highest) {
         return number;
     }
-    Refuse(name + " must be a whole number from " + std::to_string(lowest) + " to " + std::to_string(highest) +
-           ", not '" + *value + "'");
+    Refuse(Formatted("%1 must be a whole number from %2 to %3, not '%4'",
+                     {name, std::to_string(lowest), std::to_string(highest), *value}));
     return fallback;
 }
 
@@ -103,7 +105,7 @@ std::optional<double> CommandArguments::Number(const std::string& name) {
     const char* end = value->data() + value->size();
     const auto result = std::from_chars(value->data(), end, number);
     if (result.ec == std::errc() && result.ptr == end && std::isfinite(number)) return number;
-    Refuse(name + " needs a number, not '" + *value + "'");
+    Refuse(Formatted("%1 needs a number, not '%2'", {name, *value}));
     return std::nullopt;
 }
 

@@ -37,12 +37,12 @@ ParsedArguments ParseArguments(int argc, char** argv, int first, std::span<const
             hasValue = true;
         }
         if (std::find(options.begin(), options.end(), name) == options.end()) {
-            parsed.problem = "unknown option '" + std::string(argument) + "'";
+            parsed.problem = Formatted("unknown option '%1'", {argument});
             return parsed;
         }
         if (!hasValue) {
             if (i + 1 >= argc) {
-                parsed.problem = "option '" + name + "' needs a value";
+                parsed.problem = Formatted("option '%1' needs a value", {name});
                 return parsed;
             }
             value = argv[++i];

@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     SetUpLanguage();
 
-    if (argc < 2) return UsageError("no command given", AllUsage());
+    if (argc < 2) return UsageError(Translated("no command given"), AllUsage());
     const std::string_view name = argv[1];
     if (name == "--help" || name == "-h") {
         PrintHelp();
@@ -78,5 +78,5 @@ int main(int argc, char** argv) {
     if (const Command* command = FindCommand(name)) {
         return command->inCompanion ? RunInCompanion(argv) : RunCommand(*command, argc, argv);
     }
-    return UsageError("unknown command '" + std::string(name) + "'", AllUsage());
+    return UsageError(Formatted("unknown command '%1'", {name}), AllUsage());
 }

@@ -28,7 +28,7 @@ int RunPlotCommand(CommandArguments& arguments) {
     const std::string path = TrimPathText(files.front());
     const std::string output = givenOutput.value_or(OutputPathFor(path, ".svg"));
     // A picture written over the analysis would lose it.
-    arguments.Require(!IsSameFile(path, output), "the picture would replace FILE");
+    arguments.Require(!IsSameFile(path, output), Formatted("the picture would replace %1", {files.front()}));
     if (arguments.Failed()) return arguments.UsageError();
 
     Outcome outcome{OutcomeKind::NotADatFile};

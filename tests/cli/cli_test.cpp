@@ -101,7 +101,7 @@ TEST(VarnoltCommand, OptionsReachTheConversion) {
 
 // Every help text has its Japanese: a changed English text the catalogue no longer knows
 // would be shown untranslated.
-TEST(VarnoltCommand, EveryHelpSpeaksJapaneseInAJapaneseLocale) {
+TEST(VarnoltCommand, EveryHelpAndUsageErrorSpeaksJapaneseInAJapaneseLocale) {
     ScratchFolder folder;
     for (const std::string command : {"convert", "check", "analyse", "preview", "plot"}) {
         ProcessOptions english{folder.Path().string()};
@@ -116,6 +116,13 @@ TEST(VarnoltCommand, EveryHelpSpeaksJapaneseInAJapaneseLocale) {
         EXPECT_NE(inJapanese.out.find("は"), std::string::npos) << command;
     }
     EXPECT_NE(Varnolt(folder, {"--help"}).out.find("終了ステータス"), std::string::npos);
+    // A usage error too.
+    const ProcessResult usage = Varnolt(folder, {"convert", "--unit", "25", "x.dat"});
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_TRUE(
+        usage.err.starts_with("varnolt: --unit は 15、20、30、60 のどれかにして下さい（'25' は使えません）\n"
+                              "usage: varnolt convert "))
+        << usage.err;
 }
 
 // The file states its frame duration: convert and plot take it when --unit is not given,
@@ -173,12 +180,14 @@ TEST(VarnoltCommand, CheckAndPreviewSayWhatKindOfFileTheyWereGiven) {
     } cases[] = {
         {"s1.dat", ToneFile(3), "s1.dat is an analysis file: varnolt convert s1.dat makes its program"},
         {"s1.bin", ToneFile(3), "s1.bin is an analysis file: varnolt convert s1.bin makes its program"},
-        {"short.dat", "\x01\x00", "short.dat is an analysis file: varnolt convert short.dat makes its program"},
+        {"short.dat", std::string("\x01\x00", 2),
+         "short.dat is an analysis file: varnolt convert short.dat makes its program"},
         {"a b.wav", std::string("RIFF\x24\x00\x00\x00WAVEfmt ", 16),
          "a b.wav is a recording (WAV): varnolt analyse 'a b.wav' makes its analysis file"},
-        {"x.flac", "fLaC\x00\x00\x00\x22",
+        {"x.flac", std::string("fLaC\x00\x00\x00\x22", 8),
          "x.flac is a recording (FLAC): varnolt analyse x.flac makes its analysis file"},
-        {"x.ogg", "OggS\x00\x02", "x.ogg is a recording (Ogg): varnolt analyse x.ogg makes its analysis file"},
+        {"x.ogg", std::string("OggS\x00\x02", 6),
+         "x.ogg is a recording (Ogg): varnolt analyse x.ogg makes its analysis file"},
         {"x.aiff",
          std::string("FORM\x00\x00\x00\x04"
                      "AIFF",

@@ -445,7 +445,7 @@ TEST(CommandUsageErrors, OfSeveralWrongArgumentsTheCommandTellsTheFirstItReads) 
         {{"plot", "-o", "a", "--output", "b"}, "no FILE to plot"},
         {{"plot", "-o", "a", "--output", "b", "a.dat"}, outputTwice},
         {{"plot", "--unit", "25", "-o", inFolder, inFolder}, units},
-        {{"plot", "-o", inFolder, inFolder}, "the picture would replace FILE"},
+        {{"plot", "-o", inFolder, inFolder}, "the picture would replace " + inFolder},
         // preview: operands, rate, output.
         {{"preview", "-o", "a", "--output", "b", "--rate", "1"}, "no PROGRAM to preview"},
         {{"preview", "-o", "a", "--output", "b", "--rate", "1", "a.txt", "b.txt"}, "preview takes one PROGRAM"},
