@@ -56,7 +56,8 @@ public:
         const int step = terminal_ ? 1 : 25;
         if (percent / step == lastShown_ / step) return;
         lastShown_ = percent;
-        std::fprintf(stderr, terminal_ ? "\ranalysing %s: %d%%" : "analysing %s: %d%%\n", name_.c_str(), percent);
+        const std::string line = Formatted("analysing %1: %2%", {name_, std::to_string(percent)});
+        std::fprintf(stderr, terminal_ ? "\r%s" : "%s\n", line.c_str());
         if (terminal_ && done == total) std::fputc('\n', stderr);
         std::fflush(stderr);
     }
@@ -73,17 +74,21 @@ std::string PartProblem(const audio::RecordingAnalysis& analysis, const audio::R
     switch (analysis.Problem()) {
         case audio::RecordingPartProblem::None: return {};
         case audio::RecordingPartProblem::StartPastEnd:
-            return "--start " + Seconds(part.startSeconds) + " is at or past the end of the recording (" +
-                   Seconds(analysis.RecordingSeconds()) + ")";
-        case audio::RecordingPartProblem::NoSound: return "the part chosen holds no sound";
+            return Formatted("--start %1 is at or past the end of the recording (%2)",
+                             {Seconds(part.startSeconds), Seconds(analysis.RecordingSeconds())});
+        case audio::RecordingPartProblem::NoSound: return Translated("the part chosen holds no sound");
         case audio::RecordingPartProblem::TooManyFrames: break;
     }
     const int fps = part.framesPerSecond;
-    std::string ways = "analyse a part of it with --start and --duration";
-    if (fps > 15) ways += ", or use a longer unit (--unit 15 holds " + SecondsHeld(kMaxAnalysisFrames, 15) + ")";
-    return Seconds(analysis.PartSeconds()) + " of sound make " + std::to_string(analysis.FrameCount()) +
-           " frames of 1/" + std::to_string(fps) + " s, more than the " + std::to_string(kMaxAnalysisFrames) +
-           " an analysis file holds (" + SecondsHeld(kMaxAnalysisFrames, fps) + " at this unit); " + ways;
+    const std::string ways =
+        fps > 15
+            ? Formatted("analyse a part of it with --start and --duration, or use a longer unit (--unit 15 holds %1)",
+                        {SecondsHeld(kMaxAnalysisFrames, 15)})
+            : std::string(Translated("analyse a part of it with --start and --duration"));
+    return Formatted(
+        "%1 of sound make %2 frames of 1/%3 s, more than the %4 an analysis file holds (%5 at this unit); %6",
+        {Seconds(analysis.PartSeconds()), std::to_string(analysis.FrameCount()), std::to_string(fps),
+         std::to_string(kMaxAnalysisFrames), SecondsHeld(kMaxAnalysisFrames, fps), ways});
 }
 
 // The channels convert fills unless told otherwise.
@@ -106,15 +111,15 @@ void WarnWhenTheProgramWouldNotFit(const std::string& output, int framesPerSecon
     std::string part;
     if (shortfall.whileLoading) {
         const double seconds = static_cast<double>(FramesBeforeLine(shortfall.lineNumber)) / framesPerSecond;
-        part = "; about the first " + Seconds(seconds) + " fit";
+        part = Formatted("; about the first %1 fit", {Seconds(seconds)});
     }
-    std::fprintf(stderr,
-                 "%s: warning: as a %d-channel program it needs %lld bytes once loaded, %lld more than the %lld "
-                 "bytes free %s%s: a shorter part (--start/--duration), --unit 15 or fewer channels make it fit\n",
-                 output.c_str(), kDefaultChannels, static_cast<long long>(shortfall.neededBytes),
-                 static_cast<long long>(shortfall.neededBytes - shortfall.freeBytes),
-                 static_cast<long long>(shortfall.freeBytes), std::string(msx::FreeMemory().where).c_str(),
-                 part.c_str());
+    const std::string line = Formatted(
+        "%1: warning: as a %2-channel program it needs %3 bytes once loaded, %4 more than the %5 bytes free on an "
+        "MSX2+ with a disk drive after _MUSIC%6: a shorter part (--start/--duration), --unit 15 or fewer channels "
+        "make it fit",
+        {output, std::to_string(kDefaultChannels), std::to_string(shortfall.neededBytes),
+         std::to_string(shortfall.neededBytes - shortfall.freeBytes), std::to_string(shortfall.freeBytes), part});
+    std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
 }
 
@@ -125,7 +130,7 @@ int Analyse(const std::string& input, const std::string& output, const audio::Re
         return kExitFailed;
     }
     if (IsSameFile(input, output)) {
-        PrintFailure(output, "the analysis file would replace the recording; name another with -o");
+        PrintFailure(output, Translated("the analysis file would replace the recording; name another with -o"));
         return kExitFailed;
     }
     Progress progress(input, analysis.PartSeconds() > kProgressFromSeconds);
@@ -136,10 +141,12 @@ int Analyse(const std::string& input, const std::string& output, const audio::Re
         PrintOutcome(written, output + ": ");
         return kExitFailed;
     }
-    std::printf("%s: %lld frames of 1/%d s (%s), %zu partials\n", output.c_str(),
-                static_cast<long long>(analysis.FrameCount()), part.framesPerSecond,
-                Seconds(static_cast<double>(analysis.FrameCount()) / part.framesPerSecond).c_str(),
-                analysis.PartialCount());
+    const std::string line =
+        Formatted("%1: %2 frames of 1/%3 s (%4), %5 partials",
+                  {output, std::to_string(analysis.FrameCount()), std::to_string(part.framesPerSecond),
+                   Seconds(static_cast<double>(analysis.FrameCount()) / part.framesPerSecond),
+                   std::to_string(analysis.PartialCount())});
+    std::printf("%s\n", line.c_str());
     std::fflush(stdout);
     WarnWhenTheProgramWouldNotFit(output, part.framesPerSecond);
     return kExitSuccess;
@@ -171,10 +178,14 @@ int RunAnalyseCommand(CommandArguments& arguments) {
     if (arguments.Failed()) return arguments.UsageError();
 
     if (part.settings.maxFrequency > audio::kHighestPlayableHz) {
-        std::fprintf(stderr,
-                     "warning: --max-freq %g lies above B of octave 8 (%g Hz): convert writes the partials above it "
-                     "as rests\n",
-                     part.settings.maxFrequency, audio::kHighestPlayableHz);
+        char given[32];
+        char highest[32];
+        std::snprintf(given, sizeof given, "%g", part.settings.maxFrequency);
+        std::snprintf(highest, sizeof highest, "%g", audio::kHighestPlayableHz);
+        const std::string line = Formatted(
+            "warning: --max-freq %1 lies above B of octave 8 (%2 Hz): convert writes the partials above it as rests",
+            {given, highest});
+        std::fprintf(stderr, "%s\n", line.c_str());
     }
     const std::string& input = inputs.front();
     const std::string output = givenOutput.value_or("").empty() ? ReplacedExtension(input, ".dat") : *givenOutput;
@@ -184,7 +195,7 @@ int RunAnalyseCommand(CommandArguments& arguments) {
     } catch (const audio::SoundFileError& error) {
         std::fprintf(stderr, "%s\n", error.what());
     } catch (const std::bad_alloc&) {
-        PrintFailure(input, "not enough memory to analyse it");
+        PrintFailure(input, Translated("not enough memory to analyse it"));
     } catch (const std::system_error& error) {
         PrintFailure(output, error.what());
     }

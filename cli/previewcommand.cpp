@@ -10,6 +10,7 @@
 #include "commandarguments.h"
 #include "commandline.h"
 #include "files.h"
+#include "language.h"
 #include "programpreview.h"
 #include "soundfile.h"
 
@@ -30,18 +31,18 @@ std::optional<std::string> ReadProgram(const std::string& path, std::string& pro
     const FileReadResult read = ReadRegularFile(path, kLargestProgram, [&](std::string_view piece) { text += piece; });
     switch (read.problem) {
         case FileReadProblem::None: return text;
-        case FileReadProblem::CannotOpen: problem = std::string("cannot open: ") + std::strerror(read.error); break;
-        case FileReadProblem::CannotRead: problem = std::string("cannot read: ") + std::strerror(read.error); break;
-        case FileReadProblem::NotRegular: problem = "not a regular file"; break;
-        case FileReadProblem::TooLarge: problem = "too large for a program text"; break;
-        case FileReadProblem::Shrank: problem = "the file shrank while it was read"; break;
+        case FileReadProblem::CannotOpen: problem = Formatted("cannot open: %1", {std::strerror(read.error)}); break;
+        case FileReadProblem::CannotRead: problem = Formatted("cannot read: %1", {std::strerror(read.error)}); break;
+        case FileReadProblem::NotRegular: problem = Translated("not a regular file"); break;
+        case FileReadProblem::TooLarge: problem = Translated("too large for a program text"); break;
+        case FileReadProblem::Shrank: problem = Translated("the file shrank while it was read"); break;
     }
     return std::nullopt;
 }
 
 int Preview(const std::string& input, const std::string& output, int rate) {
     if (IsSameFile(input, output)) {
-        PrintFailure(output, "the preview would replace the program; name another with -o");
+        PrintFailure(output, Translated("the preview would replace the program; name another with -o"));
         return kExitFailed;
     }
     if (ReportWrongKindOfFile(input)) return kExitFailed;
@@ -58,14 +59,17 @@ int Preview(const std::string& input, const std::string& output, int rate) {
             PrintFailure(input, preview.problems[i]);
         }
         if (preview.problems.size() > kProblemsShown) {
-            PrintFailure(input, "and " + std::to_string(preview.problems.size() - kProblemsShown) + " more");
+            PrintFailure(input, Formatted("and %1 more", {std::to_string(preview.problems.size() - kProblemsShown)}));
         }
-        PrintFailure(input, "cannot be played; nothing written");
+        PrintFailure(input, Translated("cannot be played; nothing written"));
         return kExitFailed;
     }
     if (preview.tooLong) {
-        std::fprintf(stderr, "%s: at %d Hz a preview holds at most %.1f minutes; choose a lower --rate\n",
-                     input.c_str(), rate, static_cast<double>(audio::kMostPreviewSamples) / rate / 60);
+        char minutes[32];
+        std::snprintf(minutes, sizeof minutes, "%.1f", static_cast<double>(audio::kMostPreviewSamples) / rate / 60);
+        const std::string line = Formatted("%1: at %2 Hz a preview holds at most %3 minutes; choose a lower --rate",
+                                           {input, std::to_string(rate), minutes});
+        std::fprintf(stderr, "%s\n", line.c_str());
         return kExitFailed;
     }
     const Outcome written = WriteFileAtomically(preview.wav, output, "the preview");
@@ -73,7 +77,11 @@ int Preview(const std::string& input, const std::string& output, int rate) {
         PrintOutcome(written, output + ": ");
         return kExitFailed;
     }
-    std::printf("%s: %.2f s from %zu channels\n", output.c_str(), preview.seconds, preview.channelCount);
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f", preview.seconds);
+    const std::string line =
+        Formatted("%1: %2 s from %3 channels", {output, seconds, std::to_string(preview.channelCount)});
+    std::printf("%s\n", line.c_str());
     return kExitSuccess;
 }
 
@@ -94,7 +102,7 @@ int RunPreviewCommand(CommandArguments& arguments) {
     } catch (const audio::SoundFileError& error) {
         PrintFailure(output, error.what());
     } catch (const std::bad_alloc&) {
-        PrintFailure(input, "not enough memory for the preview");
+        PrintFailure(input, Translated("not enough memory for the preview"));
     } catch (const std::system_error& error) {
         PrintFailure(output, error.what());
     }

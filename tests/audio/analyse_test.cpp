@@ -23,7 +23,12 @@ namespace {
 
 using namespace varnolt::testing;
 
-ProcessResult Varnolt(const std::vector<std::string>& arguments) { return RunVarnolt(arguments); }
+// In English: these tests read the messages.
+ProcessResult Varnolt(const std::vector<std::string>& arguments) {
+    ProcessOptions options;
+    options.locale = "C";
+    return RunVarnolt(arguments, options);
+}
 
 // A sine whose frequency moves linearly from f0 to f1 over the whole sound.
 struct Sine {
@@ -90,6 +95,23 @@ TEST(Analyse, FindsEverySineOfAKnownSignal) {
             }
         }
     }
+}
+
+// In a Japanese locale analyse and preview speak Japanese.
+TEST(Analyse, AndPreviewSpeakJapaneseInAJapaneseLocale) {
+    ScratchFolder folder;
+    WriteWav(folder / "tone.wav", SumOfSines({{440, 440, 0.3}}, 1.0, 8000), 8000);
+    const ProcessResult analysed = RunVarnolt({"analyse", folder / "tone.wav"});
+    ASSERT_EQ(analysed.status, 0) << analysed.err;
+    EXPECT_EQ(analysed.out, folder / "tone.dat" + ": 1/30 秒のフレーム 30 個（1.0 s）、部分音 30 個\n");
+    ASSERT_EQ(RunVarnolt({"convert", folder / "tone.dat"}).status, 0);
+    const ProcessResult previewed = RunVarnolt({"preview", folder / "tone.txt"});
+    ASSERT_EQ(previewed.status, 0) << previewed.err;
+    EXPECT_EQ(previewed.out, folder / "tone.preview.wav" + ": 4 チャンネルから 1.00 秒\n");
+    const ProcessResult wide = RunVarnolt({"analyse", "--max-freq", "9000", folder / "tone.wav"});
+    EXPECT_EQ(wide.err,
+              "警告: --max-freq 9000 はオクターブ8の B（8133.6 Hz）より上です：convert はそれより上の部分音を"
+              "休符にします\n");
 }
 
 TEST(Analyse, KeepsOnlyWhatTheRangeAllowsAndMixesChannels) {

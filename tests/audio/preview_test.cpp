@@ -17,7 +17,12 @@ namespace {
 
 using namespace varnolt::testing;
 
-ProcessResult Varnolt(const std::vector<std::string>& arguments) { return RunVarnolt(arguments); }
+// In English: these tests read the messages.
+ProcessResult Varnolt(const std::vector<std::string>& arguments) {
+    ProcessOptions options;
+    options.locale = "C";
+    return RunVarnolt(arguments, options);
+}
 
 std::string Program(const std::vector<std::string>& playLines) {
     std::string text(kProgramSetUpLines);
