@@ -6,6 +6,7 @@
 #include <clocale>
 
 #include "outcome.h"
+#include "translation.h"
 
 namespace varnolt::cli {
 
@@ -39,19 +40,7 @@ std::string ProgramFolder() {
 const char* Translated(const char* english) { return dgettext(kDomain, english); }
 
 std::string Formatted(const char* english, std::initializer_list<std::string_view> values) {
-    const std::string_view pattern = Translated(english);
-    std::string text;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        const char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
-        const auto index = static_cast<std::size_t>(next - '1');
-        if (pattern[i] == '%' && next >= '1' && next <= '9' && index < values.size()) {
-            text += *(values.begin() + index);
-            ++i;
-        } else {
-            text += pattern[i];
-        }
-    }
-    return text;
+    return FillIn(Translated(english), values);
 }
 
 }  // namespace varnolt::cli

@@ -8,10 +8,6 @@ namespace varnolt {
 
 namespace {
 
-Translator translator = nullptr;
-
-std::string Translated(const char* english) { return translator ? translator(english) : std::string(english); }
-
 const char* MessageOf(OutcomeKind kind) {
     switch (kind) {
         case OutcomeKind::Done: return messages::kFinished;
@@ -31,10 +27,8 @@ const char* MessageOf(OutcomeKind kind) {
 
 }  // namespace
 
-void SetTranslator(Translator translate) { translator = translate; }
-
 std::string OutcomeText(const Outcome& outcome) {
-    std::string text = Translated(MessageOf(outcome.kind));
+    std::string text = Translate(MessageOf(outcome.kind));
     // The number goes in after the translation, wherever the language puts it.
     if (const std::size_t mark = text.find("%d"); mark != std::string::npos) {
         text.replace(mark, 2, std::to_string(outcome.fileFrameRate));

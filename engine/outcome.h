@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "translation.h"
+
 namespace varnolt {
 
 enum class OutcomeKind : std::uint8_t {
@@ -32,12 +34,6 @@ struct Outcome {
     bool Succeeded() const { return kind == OutcomeKind::Done; }
     bool operator==(const Outcome& other) const { return kind == other.kind && fileFrameRate == other.fileFrameRate; }
 };
-
-// Turns an English text of the engine into the user's language (UTF-8). Each front end
-// sets its own, once, before any conversion: the command line gettext's, the dialog Qt's.
-using Translator = std::string (*)(const char* english);
-// nullptr, the start: English.
-void SetTranslator(Translator translate);
 
 // The text of the outcome in the user's language: in Japanese the dialog's text as it has
 // always been, byte for byte.
