@@ -5,6 +5,7 @@
 
 #include "commandarguments.h"
 #include "commandline.h"
+#include "language.h"
 #include "programcheck.h"
 
 namespace varnolt::cli {
@@ -16,7 +17,7 @@ bool CheckFile(const std::string& file, const msx::FreeMemory& memory) {
     if (ReportWrongKindOfFile(file)) return false;
     const msx::ProgramFileCheck check = msx::CheckProgramFile(file, memory);
     if (!check.problem.empty()) {
-        std::fprintf(stderr, "%s: cannot check: %s\n", file.c_str(), check.problem.c_str());
+        std::fprintf(stderr, "%s\n", Formatted("%1: cannot check: %2", {file, check.problem}).c_str());
         std::fflush(stderr);
         return false;
     }

@@ -10,6 +10,7 @@
 
 #include "basiclexer.h"
 #include "files.h"
+#include "translation.h"
 
 namespace varnolt::msx {
 
@@ -18,8 +19,6 @@ namespace {
 constexpr int kHighestLineNumber = 65529;  // MSX-BASIC takes no higher line number
 constexpr int kStartingOctave = 4;         // PLAY's octave before any O
 constexpr std::size_t kLongestShownStatement = 40;
-constexpr std::string_view kMakeItFit =
-    "fewer channels, --unit 15 or a shorter part (--start/--duration in analyse) make it fit";
 
 // The PLAY #2 ranges, each under the name a message gives the command.
 struct Range {
@@ -77,7 +76,8 @@ std::string ShownShortened(std::string_view bytes) {
     return Shown(bytes.substr(0, kLongestShownStatement)) + "...";
 }
 
-std::string At(std::size_t index) { return " at character " + std::to_string(index + 1); }
+// A position as the messages count it, from 1.
+std::string Character(std::size_t index) { return std::to_string(index + 1); }
 
 bool IsAllDigits(std::string_view text) { return !text.empty() && std::all_of(text.begin(), text.end(), IsDigit); }
 
@@ -189,11 +189,11 @@ public:
 private:
     // The statement is named only in a line of several; the texts are made only for a finding.
     void Report(std::string message) {
-        if (statementCount_ > 1) message.insert(0, "statement " + std::to_string(statement_) + ": ");
+        if (statementCount_ > 1) message = Format("statement %1: %2", {std::to_string(statement_), message});
         findings_.push_back({physicalLine_, lineNumber_, std::move(message)});
     }
     void ReportInString(const std::string& message) { Report(StringName() + ": " + message); }
-    std::string StringName() const { return "PLAY string " + std::to_string(playString_); }
+    std::string StringName() const { return Format("PLAY string %1", {std::to_string(playString_)}); }
 
     void CheckLine(std::string_view line) {
         std::size_t position = 0;
@@ -202,25 +202,24 @@ private:
         if (number.Present() && number.value <= kHighestLineNumber) lineNumber_ = number.value;
 
         if (line.size() > kLongestLoadedLine) {
-            Report("the line is " + std::to_string(line.size()) +
-                   " characters long (CR LF not counted); LOAD keeps only the first " +
-                   std::to_string(kLongestLoadedLine));
+            Report(Format("the line is %1 characters long (CR LF not counted); LOAD keeps only the first %2",
+                          {std::to_string(line.size()), std::to_string(kLongestLoadedLine)}));
             findings_.back().lineTooLong = true;
         }
         if (TrimSpaces(line).empty()) return;  // an empty line adds nothing to the program
         if (HasControlByte(line)) {
             const auto control = std::find_if(line.begin(), line.end(), IsControl);
-            Report("control byte " + Shown(std::string_view(&*control, 1)) +
-                   At(static_cast<std::size_t>(control - line.begin())) + ": LOAD may not read the line as it stands");
+            Report(Format(
+                "control byte %1 at character %2: LOAD may not read the line as it stands",
+                {Shown(std::string_view(&*control, 1)), Character(static_cast<std::size_t>(control - line.begin()))}));
             return;
         }
         if (!number.Present()) {
-            Report("no line number at the start of the line");
+            Report(Translate("no line number at the start of the line"));
             return;
         }
         if (lineNumber_ < 0) {
-            Report("line number " + std::string(number.digits) + " is out of range 0-" +
-                   std::to_string(kHighestLineNumber));
+            Report(Format("line number %1 is out of range 0-%2", {number.digits, std::to_string(kHighestLineNumber)}));
             return;
         }
         SplitStatements(line.substr(position), statements_);
@@ -242,7 +241,7 @@ private:
             octaves_.clear();  // BEEP sets every MML value back to its default
             return;
         }
-        if (!IsReadableStatement(text)) Report("cannot read the statement '" + ShownShortened(text) + "'");
+        if (!IsReadableStatement(text)) Report(Format("cannot read the statement '%1'", {ShownShortened(text)}));
     }
 
     // PLAY [#device,] [string] [, [string]]...: every argument empty or a quoted string.
@@ -252,7 +251,7 @@ private:
         Number number;
         switch (reader.ReadDevice(number)) {
             case PlayArgumentReader::Device::Unreadable:
-                Report("cannot read the PLAY statement: '#' is not followed by a device number and a comma");
+                Report(Translate("cannot read the PLAY statement: '#' is not followed by a device number and a comma"));
                 return;
             case PlayArgumentReader::Device::Read:
                 // #2 and #3 are the same device; any number past the cap counts as the cap.
@@ -261,7 +260,7 @@ private:
                 break;
             case PlayArgumentReader::Device::None:
                 if (reader.AtEnd()) {
-                    Report("PLAY has no string");
+                    Report(Translate("PLAY has no string"));
                     return;
                 }
                 break;
@@ -270,15 +269,16 @@ private:
         for (playString_ = 1;; ++playString_) {
             PlayArgument argument;
             if (!reader.ReadArgument(argument)) {
-                Report(StringName() + " is not a quoted string: '" + ShownShortened(reader.Rest()) +
-                       "' cannot be checked");
+                Report(Format("%1 is not a quoted string: '%2' cannot be checked",
+                              {StringName(), ShownShortened(reader.Rest())}));
                 return;
             }
             if (argument.quoted) {
-                if (!argument.closed) Report(StringName() + " has no closing quote");
+                if (!argument.closed) Report(Format("%1 has no closing quote", {StringName()}));
                 if (argument.string.size() > kLongestPlayString) {
-                    Report(StringName() + " is " + std::to_string(argument.string.size()) +
-                           " characters long; PLAY takes at most " + std::to_string(kLongestPlayString));
+                    Report(Format(
+                        "%1 is %2 characters long; PLAY takes at most %3",
+                        {StringName(), std::to_string(argument.string.size()), std::to_string(kLongestPlayString)}));
                 }
                 if (octaves.size() < static_cast<std::size_t>(playString_)) {
                     octaves.resize(playString_, kStartingOctave);
@@ -287,12 +287,12 @@ private:
             }
             if (reader.AtEnd()) return;
             if (!reader.ReadComma()) {
-                Report(StringName() + " is followed by '" + ShownShortened(reader.Rest()) +
-                       "' where a comma or the end of the statement belongs");
+                Report(Format("%1 is followed by '%2' where a comma or the end of the statement belongs",
+                              {StringName(), ShownShortened(reader.Rest())}));
                 return;
             }
             if (reader.AtEnd()) {
-                Report("a comma ends the PLAY statement, with no string after it");
+                Report(Translate("a comma ends the PLAY statement, with no string after it"));
                 return;
             }
         }
@@ -303,8 +303,9 @@ private:
         // The command's fields by value, so that the command itself need not be in memory.
         const auto checkRange = [&](const Range& range, std::string_view written, std::size_t start, int value) {
             if (value >= range.low && value <= range.high) return;
-            ReportInString(std::string(range.name) + " " + Shown(written) + At(start) + " is out of range " +
-                           std::to_string(range.low) + "-" + std::to_string(range.high));
+            ReportInString(Format("%1 %2 at character %3 is out of range %4-%5",
+                                  {Translate(range.name.data()), Shown(written), Character(start),
+                                   std::to_string(range.low), std::to_string(range.high)}));
         };
         MmlReader reader(mml, MmlReader::OctaveMarks::Read);
         bool afterNote = false;  // where a tie may stand
@@ -321,26 +322,28 @@ private:
             const Range* valueRange = nullptr;
             switch (letter) {
                 case '&':
-                    if (!tieAllowed) ReportInString("'&'" + At(start) + " does not follow a note");
+                    if (!tieAllowed)
+                        ReportInString(Format("'&' at character %1 does not follow a note", {Character(start)}));
                     continue;
                 case '>':
                 case '<':
                     if (octave) {
                         *octave += letter == '>' ? 1 : -1;
                         if (*octave < kOctave.low || *octave > kOctave.high) {
-                            ReportInString("'" + std::string(1, letter) + "'" + At(start) +
-                                           (letter == '>' ? " raises" : " lowers") + " the octave to " +
-                                           std::to_string(*octave) + ", out of range 1-8");
+                            ReportInString(Format(letter == '>'
+                                                      ? "'>' at character %1 raises the octave to %2, out of range 1-8"
+                                                      : "'<' at character %1 lowers the octave to %2, out of range 1-8",
+                                                  {Character(start), std::to_string(*octave)}));
                         }
                     }
                     continue;
                 case 'O':
                     if (command.octaveMark) {
                         octave = command.number;
-                        ReportInString("octave " + Shown(command.written) + " (octave " + std::to_string(*octave) +
-                                       ")" + At(start) + " is out of range 1-8");
+                        ReportInString(Format("octave %1 (octave %2) at character %3 is out of range 1-8",
+                                              {Shown(command.written), std::to_string(*octave), Character(start)}));
                     } else if (command.number < 0) {
-                        ReportInString("'O'" + At(start) + " has no octave number");
+                        ReportInString(Format("'O' at character %1 has no octave number", {Character(start)}));
                         octave.reset();
                     } else {
                         octave = std::min(command.number, kNumberCap);
@@ -356,7 +359,8 @@ private:
                 case '@': valueRange = &kVoice; break;
             }
             if (command.number < 0) {
-                ReportInString("'" + std::string(1, letter) + "'" + At(start) + " has no number");
+                ReportInString(
+                    Format("'%1' at character %2 has no number", {std::string(1, letter), Character(start)}));
                 // The dots of an L without a number are no part of it here.
                 if (command.dots > 0) {
                     ReportUnreadable(mml, start + 1);
@@ -375,13 +379,13 @@ private:
 
     // Known only at the end, it goes in its line's place among the others.
     void AddMemoryFinding(const MemoryShortfall& shortfall) {
-        ProgramFinding finding{shortfall.physicalLine, shortfall.lineNumber,
-                               std::string(shortfall.whileLoading ? "LOAD" : "RUN") +
-                                   " stops here, out of memory: the program needs " +
-                                   std::to_string(shortfall.neededBytes) + " bytes, " +
-                                   std::to_string(shortfall.neededBytes - shortfall.freeBytes) + " more than the " +
-                                   std::to_string(shortfall.freeBytes) + " bytes free " + std::string(where_) + "; " +
-                                   std::string(kMakeItFit)};
+        ProgramFinding finding{
+            shortfall.physicalLine, shortfall.lineNumber,
+            Format("%1 stops here, out of memory: the program needs %2 bytes, %3 more than the %4 bytes free %5; "
+                   "fewer channels, --unit 15 or a shorter part (--start/--duration in analyse) make it fit",
+                   {shortfall.whileLoading ? "LOAD" : "RUN", std::to_string(shortfall.neededBytes),
+                    std::to_string(shortfall.neededBytes - shortfall.freeBytes), std::to_string(shortfall.freeBytes),
+                    Translate(std::string(where_).c_str())})};
         finding.outOfMemory = true;
         const auto after =
             std::upper_bound(findings_.begin(), findings_.end(), finding.physicalLine,
@@ -390,8 +394,9 @@ private:
     }
 
     void ReportUnreadable(std::string_view mml, std::size_t position) {
-        ReportInString("'" + Shown(mml.substr(position, 1)) + "'" + At(position) +
-                       " is not an MML command this check reads; the rest of the string is not checked");
+        ReportInString(
+            Format("'%1' at character %2 is not an MML command this check reads; the rest of the string is not checked",
+                   {Shown(mml.substr(position, 1)), Character(position)}));
     }
 
     std::string_view where_;
@@ -422,8 +427,9 @@ std::vector<ProgramFinding> ProgramTextChecker::Finish() {
 }
 
 std::string FindingText(const ProgramFinding& finding) {
-    if (finding.lineNumber < 0) return "physical line " + std::to_string(finding.physicalLine) + ": " + finding.message;
-    return "line " + std::to_string(finding.lineNumber) + ": " + finding.message;
+    if (finding.lineNumber < 0)
+        return Format("physical line %1: %2", {std::to_string(finding.physicalLine), finding.message});
+    return Format("line %1: %2", {std::to_string(finding.lineNumber), finding.message});
 }
 
 std::vector<ProgramFinding> CheckProgramText(std::string_view text, const FreeMemory& memory) {
@@ -434,7 +440,7 @@ std::vector<ProgramFinding> CheckProgramText(std::string_view text, const FreeMe
 
 namespace {
 
-std::string SystemReason(const char* what, int error) { return std::string(what) + ": " + std::strerror(error); }
+std::string SystemReason(const char* what, int error) { return Format(what, {std::strerror(error)}); }
 
 }  // namespace
 
@@ -444,12 +450,12 @@ ProgramFileCheck CheckProgramFile(const std::string& path, const FreeMemory& mem
     const FileReadResult read =
         ReadRegularFile(path, kLargestCheckedProgram, [&](std::string_view piece) { checker.Add(piece); });
     switch (read.problem) {
-        case FileReadProblem::CannotOpen: check.problem = SystemReason("cannot open it", read.error); break;
-        case FileReadProblem::CannotRead: check.problem = SystemReason("cannot read it", read.error); break;
-        case FileReadProblem::NotRegular: check.problem = "not a regular file"; break;
+        case FileReadProblem::CannotOpen: check.problem = SystemReason("cannot open it: %1", read.error); break;
+        case FileReadProblem::CannotRead: check.problem = SystemReason("cannot read it: %1", read.error); break;
+        case FileReadProblem::NotRegular: check.problem = Translate("not a regular file"); break;
         case FileReadProblem::TooLarge:
-            check.problem = "larger than " + std::to_string(kLargestCheckedProgram >> 20) +
-                            " MiB, which no program text is";
+            check.problem =
+                Format("larger than %1 MiB, which no program text is", {std::to_string(kLargestCheckedProgram >> 20)});
             break;
         // A file that shrank while it was read is checked as far as it still reached.
         case FileReadProblem::Shrank:

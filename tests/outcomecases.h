@@ -20,6 +20,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver.h"
@@ -57,8 +58,10 @@ struct OutcomeCase {
     std::string output = "x.txt";           // where the program goes, or an earlier one waits untouched
     std::optional<std::string> program{};   // the program's exact bytes, where the case fixes them
     std::vector<std::string> programHas{};  // pieces the program holds
-    std::string commandRefusal{};           // a program written that an MSX would refuse: the command's stderr
-    bool commandCanSay = true;              // false: no argv can carry this path (a NUL)
+    // A program written that an MSX would refuse for its memory: the line LOAD stops at and
+    // the bytes it needs (the command's stderr is MemoryRefusal of them).
+    std::pair<int, int> refusedAt{};
+    bool commandCanSay = true;  // false: no argv can carry this path (a NUL)
 };
 
 inline std::ostream& operator<<(std::ostream& out, const OutcomeCase& c) { return out << c.name; }
@@ -97,11 +100,19 @@ inline std::string JapaneseOutcomeText(const Outcome& outcome) {
     return {};
 }
 
-// The command's line for x.dat when its program needs more than an MSX2+ with a disk drive has free.
-inline std::string MemoryRefusal(int lineNumber, int neededBytes) {
-    return "x.dat \u2192 x.txt: written, but an MSX will not load it: line " + std::to_string(lineNumber) +
-           ": LOAD stops here, out of memory: the program needs " + std::to_string(neededBytes) + " bytes, " +
-           std::to_string(neededBytes - 22607) +
+// The command's line for x.dat when its program needs more than an MSX2+ with a disk drive
+// has free, in English or in Japanese.
+inline std::string MemoryRefusal(int lineNumber, int neededBytes, bool japanese = false) {
+    const std::string line = std::to_string(lineNumber), needed = std::to_string(neededBytes),
+                      more = std::to_string(neededBytes - 22607);
+    if (japanese) {
+        return "x.dat \u2192 x.txt: 書き込みましたが、MSXでは読み込めません：行 " + line +
+               ": ここで LOAD がメモリ不足で止まります：プログラムには " + needed +
+               " バイト必要で、ディスクドライブ付きMSX2+の_MUSIC後の空き 22607 バイトより " + more +
+               " バイト多くなります。少ないチャンネル数、--unit 15、短い部分（analyse の --start/--duration）なら入ります\n";
+    }
+    return "x.dat \u2192 x.txt: written, but an MSX will not load it: line " + line +
+           ": LOAD stops here, out of memory: the program needs " + needed + " bytes, " + more +
            " more than the 22607 bytes free on an MSX2+ with a disk drive after _MUSIC; fewer channels, --unit 15 or "
            "a shorter part (--start/--duration in analyse) make it fit\n";
 }
@@ -266,7 +277,7 @@ inline const std::vector<OutcomeCase>& OutcomeCases() {
              .expected = done,
              .writesProgram = true,
              .programHas = {"\r\n30990 PLAY#2,"},
-             .commandRefusal = MemoryRefusal(3700, 249220)},
+             .refusedAt = {3700, 249220}},
             {.name = "Records18001",
              .bytes = AnalysisFileBuilder().Frames(18000, 1, 4400).Trailer(30).Bytes(),
              .expected = {OutcomeKind::TooMuchData}},
@@ -356,7 +367,7 @@ inline const std::vector<OutcomeCase>& OutcomeCases() {
              .bytes = AnalysisFileBuilder().Frames(3000, 1000, 4400).Trailer(30).Bytes(),
              .expected = done,
              .writesProgram = true,
-             .commandRefusal = MemoryRefusal(4300, 34200)},
+             .refusedAt = {4300, 34200}},
             {.name = "AllLevelsZero",
              .bytes = NineFrames(AnalysisFileBuilder::Uniform(0, 4400)),
              .expected = done,

@@ -61,7 +61,8 @@ TEST_P(CommandOutcome, PrintsItsLineAndWritesOnlyOnSuccess) {
                                           "--channels", std::to_string(c.channels), c.pathText},
                                          options);
         const bool english = locale == "C";
-        const bool succeeded = c.expected.Succeeded() && c.commandRefusal.empty();
+        const bool refused = c.refusedAt.first != 0;
+        const bool succeeded = c.expected.Succeeded() && !refused;
         EXPECT_EQ(run.status, succeeded ? 0 : 1);
         if (succeeded) {
             // "x.dat → x.txt: " and the outcome; in English with what the program holds.
@@ -77,15 +78,9 @@ TEST_P(CommandOutcome, PrintsItsLineAndWritesOnlyOnSuccess) {
                 EXPECT_EQ(run.out, names + "終了しました\n");
             }
             EXPECT_EQ(run.err, "");
-        } else if (!c.commandRefusal.empty()) {
-            // The finding stays in English; the words around it are translated.
-            std::string refusal = c.commandRefusal;
-            const std::string english = "written, but an MSX will not load it: ";
-            if (locale != "C" && refusal.find(english) != std::string::npos) {
-                refusal.replace(refusal.find(english), english.size(), "書き込みましたが、MSXでは読み込めません：");
-            }
+        } else if (refused) {
             EXPECT_EQ(run.out, "");
-            EXPECT_EQ(run.err, refusal);
+            EXPECT_EQ(run.err, MemoryRefusal(c.refusedAt.first, c.refusedAt.second, !english));
         } else {
             // "x.dat: " and the outcome, and the system's reason where it refused.
             std::string line = c.pathText + ": " +
