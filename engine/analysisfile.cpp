@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "files.h"
+#include "translation.h"
 #include "worktables.h"
 
 namespace varnolt {
@@ -42,7 +43,7 @@ Outcome LoadAnalysisFile(const std::string& path, std::int32_t tailBytes, std::u
     }
     FileDescriptor file(fd);
 
-    if (::fstat(file.Get(), &status) != 0) ThrowOsError("cannot query the size of the analysis file");
+    if (::fstat(file.Get(), &status) != 0) ThrowOsError(Translate("cannot query the size of the analysis file"));
     if (!S_ISREG(status.st_mode)) return {OutcomeKind::CannotOpen};
     // Stands in for opening without sharing: a file another process holds locked is
     // refused, and nobody who asks gets it while we read.
@@ -63,13 +64,13 @@ Outcome LoadAnalysisFile(const std::string& path, std::int32_t tailBytes, std::u
         const ssize_t n = ::read(file.Get(), block + bytesRead, static_cast<std::size_t>(fileLength - bytesRead));
         if (n < 0) {
             if (errno == EINTR) continue;
-            ThrowOsError("cannot read the analysis file");
+            ThrowOsError(Translate("cannot read the analysis file"));
         }
         if (n == 0) break;  // the file shrank since its size was taken
         bytesRead += static_cast<std::int32_t>(n);
     }
     const Outcome outcome{bytesRead == fileLength ? OutcomeKind::Done : OutcomeKind::ReadError};
-    file.Close("cannot close the analysis file");
+    file.Close(Translate("cannot close the analysis file"));
     std::memset(block + fileLength, 0, static_cast<std::size_t>(tailBytes));
     return outcome;
 }

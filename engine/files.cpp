@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "translation.h"
+
 namespace varnolt {
 
 namespace {
@@ -119,11 +121,11 @@ Outcome WriteFileAtomically(std::string_view bytes, const std::string& outputPat
         const ssize_t n = ::write(file.Get(), bytes.data() + written, bytes.size() - written);
         if (n < 0) {
             if (errno == EINTR) continue;
-            ThrowOsError("cannot write " + std::string(contents));
+            ThrowOsError(Format("cannot write %1", {Translate(std::string(contents).c_str())}));
         }
         written += static_cast<std::size_t>(n);
     }
-    file.Close("cannot close " + std::string(contents));
+    file.Close(Format("cannot close %1", {Translate(std::string(contents).c_str())}));
     // Refused only by the folder's rules (a sticky folder, another owner): the output
     // cannot be put in place, which is what the message says; the temporary file goes.
     if (::rename(temporaryPath.c_str(), target.c_str()) != 0) return {OutcomeKind::CannotCreate, 0, errno};

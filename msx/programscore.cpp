@@ -4,6 +4,7 @@
 
 #include "basiclexer.h"
 #include "mmlwriter.h"
+#include "translation.h"
 
 namespace varnolt::msx {
 
@@ -65,15 +66,15 @@ private:
     void ReadLine(std::string_view line, bool& playing) {
         std::size_t position = 0;
         line_ = std::string(ReadNumber(line, position).digits);
-        if (line_.empty()) return Problem("a line without a line number cannot be played");
+        if (line_.empty()) return Problem(Translate("a line without a line number cannot be played"));
         const std::string_view statement = TrimSpaces(line.substr(position));
 
         std::vector<std::string_view> strings;
         if (ReadPlayStrings(statement, strings)) {
             if (!playing && setUpLines_ != 3) {
                 Problem(
-                    "the set-up lines before the first PLAY are not the converter's, which define voice 63, "
-                    "the one voice the preview models");
+                    Translate("the set-up lines before the first PLAY are not the converter's, which define voice 63, "
+                              "the one voice the preview models"));
             }
             playing = true;
             for (std::size_t k = 0; k < strings.size(); ++k) ReadString(k, strings[k]);
@@ -84,10 +85,10 @@ private:
             return;
         }
         if (AfterKeyword(statement, "PLAY")) {
-            return Problem("only a line of one PLAY #2 statement with quoted strings can be played");
+            return Problem(Translate("only a line of one PLAY #2 statement with quoted strings can be played"));
         }
-        Problem(playing ? "only PLAY #2 statements can be played after the set-up lines"
-                        : "only the converter's set-up lines can come before the first PLAY");
+        Problem(Translate(playing ? "only PLAY #2 statements can be played after the set-up lines"
+                                  : "only the converter's set-up lines can come before the first PLAY"));
     }
 
     static std::string_view SetUpLine(int index) {
@@ -99,10 +100,11 @@ private:
     void ReadString(std::size_t k, std::string_view text) {
         if (states_.size() <= k) states_.resize(k + 1);
         ChannelState& channel = states_[k];
-        const std::string where = "PLAY string " + std::to_string(k + 1) + ": ";
+        const std::string where = Format("PLAY string %1", {std::to_string(k + 1)});
         const MmlReading reading = ReadMml(text);
         if (reading.unreadableAt) {
-            Problem(where + "cannot read what starts at character " + std::to_string(*reading.unreadableAt + 1));
+            Problem(Format("%1: cannot read what starts at character %2",
+                           {where, std::to_string(*reading.unreadableAt + 1)}));
         }
         for (const MmlCommand& command : reading.commands) {
             switch (command.letter) {
@@ -118,8 +120,8 @@ private:
                 case '@':
                     channel.voice = command.number;
                     if (channel.voice != kVoiceModelled) {
-                        Problem(where + "voice @" + std::to_string(channel.voice) +
-                                " is not modelled, only @63 as the set-up lines define it");
+                        Problem(Format("%1: voice @%2 is not modelled, only @63 as the set-up lines define it",
+                                       {where, std::to_string(channel.voice)}));
                     }
                     break;
                 case '&': Tie(channel); break;
@@ -139,7 +141,7 @@ private:
         const int length = command.number >= 0 ? command.number : channel.length;
         const int dots = command.number >= 0 || command.dots > 0 ? command.dots : channel.lengthDots;
         if (length <= 0 || channel.tempo <= 0) {
-            return Problem(where + "a length of 0 or a tempo of 0 cannot be played");
+            return Problem(Format("%1: a length of 0 or a tempo of 0 cannot be played", {where}));
         }
         ChannelEvent event;
         event.ticks = kTicksPerWholeNoteAtT1 / (static_cast<double>(length) * channel.tempo);
@@ -150,8 +152,8 @@ private:
         if (command.letter != 'R') {
             if (channel.voice != kVoiceModelled && !channel.toldAboutVoice) {
                 channel.toldAboutVoice = true;
-                Problem(where + "a note before @63 would play voice @" + std::to_string(channel.voice) +
-                        ", which is not modelled");
+                Problem(Format("%1: a note before @63 would play voice @%2, which is not modelled",
+                               {where, std::to_string(channel.voice)}));
             }
             event.note = channel.octave * 12 + kSemitoneOfLetter[command.letter - 'A'] + command.accidental;
         }
@@ -159,12 +161,12 @@ private:
         channel.ticks += event.ticks;
         if (channel.ticks > maxTicks_) {
             tooLong_ = true;
-            Problem(where + "the program plays for more than the " +
-                    std::to_string(static_cast<long>(maxTicks_ / 3600)) + " minutes a preview renders");
+            Problem(Format("%1: the program plays for more than the %2 minutes a preview renders",
+                           {where, std::to_string(static_cast<long>(maxTicks_ / 3600))}));
         }
     }
 
-    void Problem(const std::string& message) { result_.problems.push_back("line " + line_ + ": " + message); }
+    void Problem(const std::string& message) { result_.problems.push_back(Format("line %1: %2", {line_, message})); }
 
     double maxTicks_;
     bool tooLong_ = false;

@@ -246,7 +246,7 @@ TEST(VarnoltCommand, AWriteThatFailsMidwayKeepsThePreviousOutput) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "small.dat \u2192 small.txt: 終了しました\n");
     // The system's reason in the locale's language.
-    EXPECT_EQ(run.err, "big.dat: cannot write the program text: ファイルが大きすぎます\n");
+    EXPECT_EQ(run.err, "big.dat: プログラムのテキストを書き込めません: ファイルが大きすぎます\n");
     EXPECT_EQ(ReadFile(folder / "big.txt"), "previous program\r\n");
     EXPECT_EQ(ReadFile(folder / "small.txt").size(), 115u);
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
