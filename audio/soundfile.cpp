@@ -7,36 +7,38 @@
 #include <cerrno>
 #include <cstring>
 
+#include "translation.h"
+
 namespace varnolt::audio {
 
 MonoSoundReader::MonoSoundReader(const std::string& path) : path_(path) {
     // A FIFO or a device would block or never end: only regular files are recordings.
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {
-        throw SoundFileError(path + ": cannot open: " + std::strerror(errno));
+        throw SoundFileError(Format("%1: cannot open: %2", {path, std::strerror(errno)}));
     }
-    if (!S_ISREG(status.st_mode)) throw SoundFileError(path + ": not a regular file");
-    if (status.st_size == 0) throw SoundFileError(path + ": the file is empty");
+    if (!S_ISREG(status.st_mode)) throw SoundFileError(Format("%1: not a regular file", {path}));
+    if (status.st_size == 0) throw SoundFileError(Format("%1: the file is empty", {path}));
 
     SF_INFO info{};
     file_ = sf_open(path.c_str(), SFM_READ, &info);
     if (file_ == nullptr) {
-        throw SoundFileError(path + ": not a recording libsndfile can read (" + sf_strerror(nullptr) + ")");
+        throw SoundFileError(Format("%1: not a recording libsndfile can read (%2)", {path, sf_strerror(nullptr)}));
     }
     info_ = {info.samplerate, info.channels, info.frames};
     if (info_.sampleRate <= 0 || info_.channels <= 0) {
         sf_close(file_);
-        throw SoundFileError(path + ": the recording states no usable sample rate or channel count");
+        throw SoundFileError(Format("%1: the recording states no usable sample rate or channel count", {path}));
     }
     // A header may state any rate; the windows of a far higher one would not fit in memory.
     if (info_.sampleRate > kHighestSampleRate) {
         sf_close(file_);
-        throw SoundFileError(path + ": a sample rate of " + std::to_string(info_.sampleRate) + " Hz is more than the " +
-                             std::to_string(kHighestSampleRate) + " analysed");
+        throw SoundFileError(Format("%1: a sample rate of %2 Hz is more than the %3 analysed",
+                                    {path, std::to_string(info_.sampleRate), std::to_string(kHighestSampleRate)}));
     }
     if (info_.frames <= 0) {
         sf_close(file_);
-        throw SoundFileError(path + ": the recording holds no sound");
+        throw SoundFileError(Format("%1: the recording holds no sound", {path}));
     }
 }
 
@@ -45,7 +47,7 @@ MonoSoundReader::~MonoSoundReader() { sf_close(file_); }
 void MonoSoundReader::SeekTo(std::int64_t frame) {
     if (sf_seek(file_, frame, SEEK_SET) >= 0) return;
     // Some formats cannot seek: read up to the instant instead.
-    if (sf_seek(file_, 0, SEEK_SET) < 0) throw SoundFileError(path_ + ": cannot seek in the recording");
+    if (sf_seek(file_, 0, SEEK_SET) < 0) throw SoundFileError(Format("%1: cannot seek in the recording", {path_}));
     std::vector<double> skipped(4096);
     for (std::int64_t left = frame; left > 0;) {
         const std::size_t got = Read(skipped.data(), static_cast<std::size_t>(std::min<std::int64_t>(left, 4096)));
@@ -58,9 +60,9 @@ std::size_t MonoSoundReader::Read(double* out, std::size_t count) {
     const auto channels = static_cast<std::size_t>(info_.channels);
     interleaved_.resize(count * channels);
     const sf_count_t got = sf_readf_double(file_, interleaved_.data(), static_cast<sf_count_t>(count));
-    if (got < 0) throw SoundFileError(path_ + ": cannot read the recording");
+    if (got < 0) throw SoundFileError(Format("%1: cannot read the recording", {path_}));
     if (sf_error(file_) != SF_ERR_NO_ERROR) {
-        throw SoundFileError(path_ + ": cannot read the recording (" + sf_strerror(file_) + ")");
+        throw SoundFileError(Format("%1: cannot read the recording (%2)", {path_, sf_strerror(file_)}));
     }
     for (std::size_t i = 0; i < static_cast<std::size_t>(got); ++i) {
         double sum = 0.0;
@@ -153,13 +155,13 @@ std::string EncodeWav(const std::vector<double>& samples, int channels, int samp
     MemoryFile file;
     SF_VIRTUAL_IO io = MemoryIo();
     SNDFILE* sound = sf_open_virtual(&io, SFM_WRITE, &info, &file);
-    if (sound == nullptr) throw SoundFileError(std::string("cannot make a WAV file: ") + sf_strerror(nullptr));
+    if (sound == nullptr) throw SoundFileError(Format("cannot make a WAV file: %1", {sf_strerror(nullptr)}));
     // Beyond full scale the integers wrap around unless told to clip.
     sf_command(sound, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     const sf_count_t frames = static_cast<sf_count_t>(samples.size()) / channels;
     const sf_count_t written = sf_writef_double(sound, samples.data(), frames);
     sf_close(sound);
-    if (written != frames) throw SoundFileError("cannot make a WAV file");
+    if (written != frames) throw SoundFileError(Translate("cannot make a WAV file"));
     return std::move(file.bytes);
 }
 

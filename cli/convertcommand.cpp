@@ -96,10 +96,11 @@ void ReportRefusedProgram(std::vector<msx::ProgramFinding> findings, const std::
     const msx::ProgramFinding why = *reason;
     findings.erase(reason);
     for (std::size_t i = 0; i < findings.size() && i < kMostFindingsShown; ++i) {
-        std::fprintf(stderr, "%s: warning: %s\n", file.c_str(), msx::FindingText(findings[i]).c_str());
+        std::fprintf(stderr, "%s\n", Formatted("%1: warning: %2", {file, msx::FindingText(findings[i])}).c_str());
     }
     if (findings.size() > kMostFindingsShown) {
-        std::fprintf(stderr, "%s: warning: \u2026 and %zu more\n", file.c_str(), findings.size() - kMostFindingsShown);
+        const std::string more = std::to_string(findings.size() - kMostFindingsShown);
+        std::fprintf(stderr, "%s\n", Formatted("%1: warning: \u2026 and %2 more", {file, more}).c_str());
     }
     const bool loads = !why.outOfMemory && !why.lineTooLong;
     const std::string line = Formatted(loads ? "%1 \u2192 %2: written, but an MSX will not play it: %3"

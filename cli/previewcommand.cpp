@@ -53,7 +53,7 @@ int Preview(const std::string& input, const std::string& output, int rate) {
         return kExitFailed;
     }
     const audio::ProgramPreview preview = audio::PreviewProgram(
-        *text, rate, [&](const std::string& warning) { PrintFailure(input, "warning: " + warning); });
+        *text, rate, [&](const std::string& warning) { PrintFailure(input, Formatted("warning: %1", {warning})); });
     if (!preview.problems.empty()) {
         for (std::size_t i = 0; i < preview.problems.size() && i < kProblemsShown; ++i) {
             PrintFailure(input, preview.problems[i]);
