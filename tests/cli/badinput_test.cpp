@@ -91,7 +91,11 @@ TEST_P(CommandOutcome, PrintsItsLineAndWritesOnlyOnSuccess) {
         }
         // Refused at once and without reading: no hang on a FIFO, no large file in memory.
         EXPECT_LT(run.seconds, 2.0);
+        // A child's peak counts this process's pages until the exec; under AddressSanitizer
+        // this process alone comes near the bound.
+#ifndef __SANITIZE_ADDRESS__
         EXPECT_LT(run.maxRssKb, 64 * 1024);
+#endif
         setUp.ExpectOnlyTheProgramChanged();
     }
 }
