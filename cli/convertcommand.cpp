@@ -31,7 +31,7 @@ std::string GroupedDigits(std::int64_t value) {
     return grouped;
 }
 
-// "hello.dat → hello.txt: done, 9 lines, 1,365 bytes, 1.6 s on 5 channels"; in Japanese
+// "hello.dat → hello.txt: done, 11 lines, 1,365 bytes, 1.5 s on 5 channels"; in Japanese
 // the dialog's text after the names.
 void PrintConverted(const std::string& file, const std::string& output, const WrittenProgram& program,
                     int channelCount) {

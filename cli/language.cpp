@@ -5,7 +5,6 @@
 
 #include <clocale>
 
-#include "outcome.h"
 #include "translation.h"
 
 namespace varnolt::cli {
