@@ -9,6 +9,7 @@
 #include "commandarguments.h"
 #include "commandline.h"
 #include "convertcommand.h"
+#include "fidelitycommand.h"
 #include "plotcommand.h"
 #include "previewcommand.h"
 
@@ -23,10 +24,11 @@ namespace {
 // commands only; it knows the others from this table alone.
 #ifdef VARNOLT_COMPANION
 constexpr RunFunction kRunConvert = nullptr, kRunCheck = nullptr, kRunPlot = nullptr;
-constexpr RunFunction kRunAnalyse = RunAnalyseCommand, kRunPreview = RunPreviewCommand;
+constexpr RunFunction kRunAnalyse = RunAnalyseCommand, kRunPreview = RunPreviewCommand,
+                      kRunFidelity = RunFidelityCommand;
 #else
 constexpr RunFunction kRunConvert = RunConvertCommand, kRunCheck = RunCheckCommand, kRunPlot = RunPlotCommand;
-constexpr RunFunction kRunAnalyse = nullptr, kRunPreview = nullptr;
+constexpr RunFunction kRunAnalyse = nullptr, kRunPreview = nullptr, kRunFidelity = nullptr;
 #endif
 
 constexpr std::string_view kConvertOptions[] = {"--volume", "--unit", "--channels", "--memory"};
@@ -34,6 +36,7 @@ constexpr std::string_view kCheckOptions[] = {"--memory"};
 constexpr std::string_view kAnalyseOptions[] = {"--unit",     "-o",      "--output",  "--min-freq",
                                                 "--max-freq", "--start", "--duration"};
 constexpr std::string_view kPreviewOptions[] = {"-o", "--output", "--rate"};
+constexpr std::string_view kFidelityOptions[] = {"--unit"};
 constexpr std::string_view kPlotOptions[] = {"--unit", "--channels", "-o", "--output"};
 
 constexpr Command kCommands[] = {
@@ -42,6 +45,7 @@ constexpr Command kCommands[] = {
     {"analyse", kAnalyseUsage, kAnalyseHelp, kAnalyseOptions, "INPUT", true, kRunAnalyse, true},
     {"preview", kPreviewUsage, kPreviewHelp, kPreviewOptions, "PROGRAM", true, kRunPreview, true},
     {"plot", kPlotUsage, kPlotHelp, kPlotOptions, "FILE", true, kRunPlot, false},
+    {"fidelity", kFidelityUsage, kFidelityHelp, kFidelityOptions, "RECORDING", true, kRunFidelity, true},
 };
 
 }  // namespace

@@ -97,6 +97,36 @@ TEST(Analyse, FindsEverySineOfAKnownSignal) {
     }
 }
 
+// fidelity: the whole road against the recording. A chord of five steady sines is played
+// closer by five channels than by three, which leave two of its notes out.
+TEST(Fidelity, MoreChannelsCarryMoreOfAChord) {
+    ScratchFolder folder;
+    const std::vector<Sine> chord = {
+        {220, 220, 0.3}, {330, 330, 0.25}, {440, 440, 0.2}, {550, 550, 0.15}, {660, 660, 0.12}};
+    WriteWav(folder / "chord.wav", SumOfSines(chord, 2.0, 22050), 22050);
+    const ProcessResult run = Varnolt({"fidelity", folder / "chord.wav"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<double> distances;
+    for (const int channels : {3, 4, 5}) {
+        const std::string prefix = folder / "chord.wav" + ": " + std::to_string(channels) + " channels: ";
+        const std::size_t at = run.out.find(prefix);
+        ASSERT_NE(at, std::string::npos) << run.out;
+        distances.push_back(std::stod(run.out.substr(at + prefix.size())));
+    }
+    EXPECT_LT(distances[2], distances[0] - 1.0) << run.out;
+    EXPECT_LE(distances[2], distances[1]) << run.out;
+    // Nothing is left beside the recording.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()),
+              1);
+
+    WriteFile(folder / "text.wav", "not a recording");
+    const ProcessResult refused = Varnolt({"fidelity", folder / "text.wav"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("not a recording libsndfile can read"), std::string::npos) << refused.err;
+    EXPECT_EQ(Varnolt({"fidelity"}).status, 2);
+    EXPECT_EQ(Varnolt({"fidelity", "--unit", "25", folder / "chord.wav"}).status, 2);
+}
+
 // In a Japanese locale analyse and preview speak Japanese.
 TEST(Analyse, AndPreviewSpeakJapaneseInAJapaneseLocale) {
     ScratchFolder folder;

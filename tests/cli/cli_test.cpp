@@ -103,7 +103,7 @@ TEST(VarnoltCommand, OptionsReachTheConversion) {
 // would be shown untranslated.
 TEST(VarnoltCommand, EveryHelpAndUsageErrorSpeaksJapaneseInAJapaneseLocale) {
     ScratchFolder folder;
-    for (const std::string command : {"convert", "check", "analyse", "preview", "plot"}) {
+    for (const std::string command : {"convert", "check", "analyse", "preview", "plot", "fidelity"}) {
         ProcessOptions english{folder.Path().string()};
         english.locale = "C";
         const ProcessResult inEnglish = varnolt::testing::RunVarnolt({command, "--help"}, english);

@@ -1,0 +1,94 @@
+#include "roadfidelity.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "driver.h"
+#include "files.h"
+#include "fmvoice.h"
+#include "outcome.h"
+#include "programpreview.h"
+#include "programscore.h"
+#include "recordinganalysis.h"
+#include "sinusoidal.h"
+#include "soundfile.h"
+#include "spectraldistance.h"
+#include "translation.h"
+
+namespace varnolt::audio {
+
+namespace {
+
+// The recording as the analysis hears it: its channels mixed to one.
+std::vector<double> ReadWholeRecording(const std::string& path, int& sampleRate) {
+    MonoSoundReader reader(path);
+    sampleRate = reader.Info().sampleRate;
+    std::vector<double> samples(static_cast<std::size_t>(reader.Info().frames));
+    samples.resize(reader.Read(samples.data(), samples.size()));
+    return samples;
+}
+
+// A folder of its own for the analysis file, gone again with this.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "varnolt-fidelity-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) ThrowOsError(Translate("cannot make a temporary folder"));
+        path_ = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+}  // namespace
+
+RoadFidelity MeasureRoadFidelity(const std::string& recording, int framesPerSecond, std::span<const int> channelCounts) {
+    RoadFidelity fidelity;
+    RecordingPart part;
+    part.framesPerSecond = framesPerSecond;
+    RecordingAnalysis analysis(recording, part);
+    if (analysis.Problem() != RecordingPartProblem::None) {
+        fidelity.problem = Translate(analysis.Problem() == RecordingPartProblem::TooManyFrames
+                                         ? "too long for one analysis file"
+                                         : "the recording holds no sound");
+        return fidelity;
+    }
+    const ScratchFolder folder;
+    const std::string analysisPath = folder / "analysis.dat";
+    if (const Outcome written = WriteFileAtomically(analysis.Run(nullptr), analysisPath, "the analysis file");
+        !written.Succeeded()) {
+        fidelity.problem = OutcomeText(written);
+        return fidelity;
+    }
+    int sampleRate = 0;
+    const std::vector<double> original = ReadWholeRecording(recording, sampleRate);
+
+    for (const int channelCount : channelCounts) {
+        std::vector<double> played;
+        const ConversionOptions options{.framesPerSecond = framesPerSecond, .channelCount = channelCount};
+        const Outcome made = MakeProgram(analysisPath, options, [&](const WrittenProgram& program) {
+            const msx::ProgramScore score =
+                msx::ScoreOfProgram(program.text, std::int64_t{kLongestPreviewMinutes} * 60 * msx::kTicksPerSecond);
+            if (score.problems.empty()) played = msx::RenderScore(score.channels, sampleRate);
+        });
+        if (!made.Succeeded()) {
+            fidelity.problem = OutcomeText(made);
+            return fidelity;
+        }
+        fidelity.channels.push_back(
+            {channelCount, LogSpectralDistance(original, played, sampleRate, kLowestPlayableHz, kHighestPlayableHz)});
+    }
+    return fidelity;
+}
+
+}  // namespace varnolt::audio

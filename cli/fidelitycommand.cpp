@@ -1,0 +1,55 @@
+#include "fidelitycommand.h"
+
+#include <cstdio>
+#include <new>
+#include <string>
+#include <system_error>
+
+#include "commandarguments.h"
+#include "commandline.h"
+#include "language.h"
+#include "roadfidelity.h"
+#include "soundfile.h"
+
+namespace varnolt::cli {
+
+namespace {
+
+constexpr int kChannelCountsMeasured[] = {3, 4, 5};
+
+}  // namespace
+
+int RunFidelityCommand(CommandArguments& arguments) {
+    const int framesPerSecond = arguments.Unit();
+    const std::vector<std::string>& recordings = arguments.Operands();
+    if (arguments.Failed()) return arguments.UsageError();
+
+    const std::string& recording = recordings.front();
+    try {
+        const audio::RoadFidelity fidelity =
+            audio::MeasureRoadFidelity(recording, framesPerSecond, kChannelCountsMeasured);
+        if (!fidelity.problem.empty()) {
+            PrintFailure(recording, fidelity.problem);
+            return kExitFailed;
+        }
+        for (const audio::ChannelFidelity& channel : fidelity.channels) {
+            char distance[32];
+            std::snprintf(distance, sizeof distance, "%.2f", channel.distanceDb);
+            const std::string line = Formatted("%1: %2 channels: %3 dB",
+                                               {recording, std::to_string(channel.channelCount), distance});
+            std::printf("%s\n", line.c_str());
+        }
+    } catch (const audio::SoundFileError& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return kExitFailed;
+    } catch (const std::bad_alloc&) {
+        PrintFailure(recording, Translated("not enough memory to analyse it"));
+        return kExitFailed;
+    } catch (const std::system_error& error) {
+        PrintFailure(recording, error.what());
+        return kExitFailed;
+    }
+    return StdoutIsIntact() ? kExitSuccess : kExitFailed;
+}
+
+}  // namespace varnolt::cli
