@@ -52,7 +52,8 @@ private:
 
 }  // namespace
 
-RoadFidelity MeasureRoadFidelity(const std::string& recording, int framesPerSecond, std::span<const int> channelCounts) {
+RoadFidelity MeasureRoadFidelity(const std::string& recording, int framesPerSecond,
+                                 std::span<const int> channelCounts) {
     RoadFidelity fidelity;
     RecordingPart part;
     part.framesPerSecond = framesPerSecond;

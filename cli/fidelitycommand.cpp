@@ -35,8 +35,8 @@ int RunFidelityCommand(CommandArguments& arguments) {
         for (const audio::ChannelFidelity& channel : fidelity.channels) {
             char distance[32];
             std::snprintf(distance, sizeof distance, "%.2f", channel.distanceDb);
-            const std::string line = Formatted("%1: %2 channels: %3 dB",
-                                               {recording, std::to_string(channel.channelCount), distance});
+            const std::string line =
+                Formatted("%1: %2 channels: %3 dB", {recording, std::to_string(channel.channelCount), distance});
             std::printf("%s\n", line.c_str());
         }
     } catch (const audio::SoundFileError& error) {
