@@ -21,15 +21,6 @@ namespace varnolt::audio {
 
 namespace {
 
-// The recording as the analysis hears it: its channels mixed to one.
-std::vector<double> ReadWholeRecording(const std::string& path, int& sampleRate) {
-    MonoSoundReader reader(path);
-    sampleRate = reader.Info().sampleRate;
-    std::vector<double> samples(static_cast<std::size_t>(reader.Info().frames));
-    samples.resize(reader.Read(samples.data(), samples.size()));
-    return samples;
-}
-
 // A folder of its own for the analysis file, gone again with this.
 class ScratchFolder {
 public:
@@ -72,7 +63,7 @@ RoadFidelity MeasureRoadFidelity(const std::string& recording, int framesPerSeco
         return fidelity;
     }
     int sampleRate = 0;
-    const std::vector<double> original = ReadWholeRecording(recording, sampleRate);
+    const std::vector<double> original = ReadWholeMono(recording, sampleRate);
 
     for (const int channelCount : channelCounts) {
         std::vector<double> played;

@@ -44,6 +44,14 @@ MonoSoundReader::MonoSoundReader(const std::string& path) : path_(path) {
 
 MonoSoundReader::~MonoSoundReader() { sf_close(file_); }
 
+std::vector<double> ReadWholeMono(const std::string& path, int& sampleRate) {
+    MonoSoundReader reader(path);
+    sampleRate = reader.Info().sampleRate;
+    std::vector<double> samples(static_cast<std::size_t>(reader.Info().frames));
+    samples.resize(reader.Read(samples.data(), samples.size()));
+    return samples;
+}
+
 void MonoSoundReader::SeekTo(std::int64_t frame) {
     if (sf_seek(file_, frame, SEEK_SET) >= 0) return;
     // Some formats cannot seek: read up to the instant instead.

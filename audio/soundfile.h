@@ -45,6 +45,9 @@ private:
     std::vector<double> interleaved_;
 };
 
+// The whole recording as the analysis hears it, its channels mixed to one, and its rate.
+std::vector<double> ReadWholeMono(const std::string& path, int& sampleRate);
+
 // A stretch of a recording seen through windows centred on ever later instants. Only
 // the samples the next windows may still need are kept, so any length fits in memory.
 // Instants outside the stretch read as silence.

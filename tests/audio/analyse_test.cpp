@@ -324,14 +324,6 @@ namespace {
 
 using namespace varnolt::testing;
 
-std::vector<double> ReadWholeSound(const std::string& path, int& rate) {
-    MonoSoundReader reader(path);
-    rate = reader.Info().sampleRate;
-    std::vector<double> samples(static_cast<std::size_t>(reader.Info().frames));
-    samples.resize(reader.Read(samples.data(), samples.size()));
-    return samples;
-}
-
 TEST(Resynthesis, GlidesStayWholeAndTheAnalysisOfASoundSoundsLikeIt) {
     // A voice gliding a fifth up over 30 frames, another steady: no gap, no jump in level.
     PartialFrames frames;
@@ -366,7 +358,7 @@ TEST(Analyse, ASpokenSentenceBecomesAProgram) {
     ASSERT_EQ(converted.status, 0) << converted.err;
 
     int rate = 0;
-    const std::vector<double> original = ReadWholeSound(wav, rate);
+    const std::vector<double> original = ReadWholeMono(wav, rate);
     const std::size_t frameCount = (original.size() * 30 + rate - 1) / rate;
     const std::string bytes = ReadFile(folder / "sentence.dat");
     ASSERT_EQ(bytes.size(), (frameCount + 1) * 64);
