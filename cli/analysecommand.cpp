@@ -56,7 +56,7 @@ public:
         const int step = terminal_ ? 1 : 25;
         if (percent / step == lastShown_ / step) return;
         lastShown_ = percent;
-        const std::string line = Formatted("analysing %1: %2%", {name_, std::to_string(percent)});
+        const std::string line = Format("analysing %1: %2%", {name_, std::to_string(percent)});
         std::fprintf(stderr, terminal_ ? "\r%s" : "%s\n", line.c_str());
         if (terminal_ && done == total) std::fputc('\n', stderr);
         std::fflush(stderr);
@@ -74,21 +74,19 @@ std::string PartProblem(const audio::RecordingAnalysis& analysis, const audio::R
     switch (analysis.Problem()) {
         case audio::RecordingPartProblem::None: return {};
         case audio::RecordingPartProblem::StartPastEnd:
-            return Formatted("--start %1 is at or past the end of the recording (%2)",
-                             {Seconds(part.startSeconds), Seconds(analysis.RecordingSeconds())});
+            return Format("--start %1 is at or past the end of the recording (%2)",
+                          {Seconds(part.startSeconds), Seconds(analysis.RecordingSeconds())});
         case audio::RecordingPartProblem::NoSound: return Translated("the part chosen holds no sound");
         case audio::RecordingPartProblem::TooManyFrames: break;
     }
     const int fps = part.framesPerSecond;
     const std::string ways =
-        fps > 15
-            ? Formatted("analyse a part of it with --start and --duration, or use a longer unit (--unit 15 holds %1)",
-                        {SecondsHeld(kMaxAnalysisFrames, 15)})
-            : std::string(Translated("analyse a part of it with --start and --duration"));
-    return Formatted(
-        "%1 of sound make %2 frames of 1/%3 s, more than the %4 an analysis file holds (%5 at this unit); %6",
-        {Seconds(analysis.PartSeconds()), std::to_string(analysis.FrameCount()), std::to_string(fps),
-         std::to_string(kMaxAnalysisFrames), SecondsHeld(kMaxAnalysisFrames, fps), ways});
+        fps > 15 ? Format("analyse a part of it with --start and --duration, or use a longer unit (--unit 15 holds %1)",
+                          {SecondsHeld(kMaxAnalysisFrames, 15)})
+                 : std::string(Translated("analyse a part of it with --start and --duration"));
+    return Format("%1 of sound make %2 frames of 1/%3 s, more than the %4 an analysis file holds (%5 at this unit); %6",
+                  {Seconds(analysis.PartSeconds()), std::to_string(analysis.FrameCount()), std::to_string(fps),
+                   std::to_string(kMaxAnalysisFrames), SecondsHeld(kMaxAnalysisFrames, fps), ways});
 }
 
 // The channels convert fills unless told otherwise.
@@ -111,9 +109,9 @@ void WarnWhenTheProgramWouldNotFit(const std::string& output, int framesPerSecon
     std::string part;
     if (shortfall.whileLoading) {
         const double seconds = static_cast<double>(FramesBeforeLine(shortfall.lineNumber)) / framesPerSecond;
-        part = Formatted("; about the first %1 fit", {Seconds(seconds)});
+        part = Format("; about the first %1 fit", {Seconds(seconds)});
     }
-    const std::string line = Formatted(
+    const std::string line = Format(
         "%1: warning: as a %2-channel program it needs %3 bytes once loaded, %4 more than the %5 bytes free on an "
         "MSX2+ with a disk drive after _MUSIC%6: a shorter part (--start/--duration), --unit 15 or fewer channels "
         "make it fit",
@@ -142,10 +140,10 @@ int Analyse(const std::string& input, const std::string& output, const audio::Re
         return kExitFailed;
     }
     const std::string line =
-        Formatted("%1: %2 frames of 1/%3 s (%4), %5 partials",
-                  {output, std::to_string(analysis.FrameCount()), std::to_string(part.framesPerSecond),
-                   Seconds(static_cast<double>(analysis.FrameCount()) / part.framesPerSecond),
-                   std::to_string(analysis.PartialCount())});
+        Format("%1: %2 frames of 1/%3 s (%4), %5 partials",
+               {output, std::to_string(analysis.FrameCount()), std::to_string(part.framesPerSecond),
+                Seconds(static_cast<double>(analysis.FrameCount()) / part.framesPerSecond),
+                std::to_string(analysis.PartialCount())});
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
     WarnWhenTheProgramWouldNotFit(output, part.framesPerSecond);
@@ -172,9 +170,9 @@ int RunAnalyseCommand(CommandArguments& arguments) {
     arguments.Require(part.settings.minFrequency >= 0 && part.settings.maxFrequency > part.settings.minFrequency,
                       Translated("--min-freq and --max-freq must satisfy 0 <= min < max"));
     arguments.Require(part.startSeconds >= 0 && part.startSeconds <= audio::kLongestAnalysedSeconds,
-                      Formatted("--start must be from 0 to %1 seconds", {longest}));
+                      Format("--start must be from 0 to %1 seconds", {longest}));
     arguments.Require(!duration || (*duration > 0 && *duration <= audio::kLongestAnalysedSeconds),
-                      Formatted("--duration must be more than 0 and at most %1 seconds", {longest}));
+                      Format("--duration must be more than 0 and at most %1 seconds", {longest}));
     if (arguments.Failed()) return arguments.UsageError();
 
     if (part.settings.maxFrequency > audio::kHighestPlayableHz) {
@@ -182,7 +180,7 @@ int RunAnalyseCommand(CommandArguments& arguments) {
         char highest[32];
         std::snprintf(given, sizeof given, "%g", part.settings.maxFrequency);
         std::snprintf(highest, sizeof highest, "%g", audio::kHighestPlayableHz);
-        const std::string line = Formatted(
+        const std::string line = Format(
             "warning: --max-freq %1 lies above B of octave 8 (%2 Hz): convert writes the partials above it as rests",
             {given, highest});
         std::fprintf(stderr, "%s\n", line.c_str());

@@ -20,5 +20,6 @@ int main(int argc, char** argv) {
         if (companionCommand.inCompanion) usage += companionCommand.usage;
     }
     return UsageError(
-        name.empty() ? std::string(Translated("no command given")) : Formatted("unknown command '%1'", {name}), usage);
+        name.empty() ? std::string(Translated("no command given")) : varnolt::Format("unknown command '%1'", {name}),
+        usage);
 }

@@ -17,7 +17,7 @@ bool CheckFile(const std::string& file, const msx::FreeMemory& memory) {
     if (ReportWrongKindOfFile(file)) return false;
     const msx::ProgramFileCheck check = msx::CheckProgramFile(file, memory);
     if (!check.problem.empty()) {
-        std::fprintf(stderr, "%s\n", Formatted("%1: cannot check: %2", {file, check.problem}).c_str());
+        std::fprintf(stderr, "%s\n", Format("%1: cannot check: %2", {file, check.problem}).c_str());
         std::fflush(stderr);
         return false;
     }

@@ -23,7 +23,7 @@ std::string ChoicesText(std::span<const int> choices) {
         text += Translated(", ");
         text += std::to_string(choices[i]);
     }
-    if (choices.size() > 1) text = Formatted("%1 or %2", {text, std::to_string(choices.back())});
+    if (choices.size() > 1) text = Format("%1 or %2", {text, std::to_string(choices.back())});
     return text;
 }
 
@@ -36,13 +36,13 @@ const std::vector<std::string>& CommandArguments::Operands() {
         for (const auto& [option, value] : parsed_.values) {
             struct stat status {};
             if (!value.empty() && ::stat(value.c_str(), &status) == 0) {
-                Refuse(Formatted("%1 took '%2' for its value, so there is no %3 to %4; give %1 a value before %3",
-                                 {option, value, operand, name}));
+                Refuse(Format("%1 took '%2' for its value, so there is no %3 to %4; give %1 a value before %3",
+                              {option, value, operand, name}));
             }
         }
-        Refuse(Formatted("no %1 to %2", {operand, name}));
+        Refuse(Format("no %1 to %2", {operand, name}));
     }
-    if (command_.oneOperand && parsed_.operands.size() > 1) Refuse(Formatted("%1 takes one %2", {name, operand}));
+    if (command_.oneOperand && parsed_.operands.size() > 1) Refuse(Format("%1 takes one %2", {name, operand}));
     return parsed_.operands;
 }
 
@@ -70,7 +70,7 @@ int CommandArguments::Choice(const std::string& name, std::span<const int> choic
     for (const int choice : choices) {
         if (*value == std::to_string(choice)) return choice;
     }
-    Refuse(Formatted("%1 must be %2, not '%3'", {name, ChoicesText(choices), *value}));
+    Refuse(Format("%1 must be %2, not '%3'", {name, ChoicesText(choices), *value}));
     return fallback;
 }
 
@@ -87,8 +87,8 @@ int CommandArguments::WholeNumber(const std::string& name, int lowest, int highe
     if (plainDigits && result.ec == std::errc() && result.ptr == end && number >= lowest && number <= highest) {
         return number;
     }
-    Refuse(Formatted("%1 must be a whole number from %2 to %3, not '%4'",
-                     {name, std::to_string(lowest), std::to_string(highest), *value}));
+    Refuse(Format("%1 must be a whole number from %2 to %3, not '%4'",
+                  {name, std::to_string(lowest), std::to_string(highest), *value}));
     return fallback;
 }
 
@@ -105,7 +105,7 @@ std::optional<double> CommandArguments::Number(const std::string& name) {
     const char* end = value->data() + value->size();
     const auto result = std::from_chars(value->data(), end, number);
     if (result.ec == std::errc() && result.ptr == end && std::isfinite(number)) return number;
-    Refuse(Formatted("%1 needs a number, not '%2'", {name, *value}));
+    Refuse(Format("%1 needs a number, not '%2'", {name, *value}));
     return std::nullopt;
 }
 

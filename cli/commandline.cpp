@@ -37,12 +37,12 @@ ParsedArguments ParseArguments(int argc, char** argv, int first, std::span<const
             hasValue = true;
         }
         if (std::find(options.begin(), options.end(), name) == options.end()) {
-            parsed.problem = Formatted("unknown option '%1'", {argument});
+            parsed.problem = Format("unknown option '%1'", {argument});
             return parsed;
         }
         if (!hasValue) {
             if (i + 1 >= argc) {
-                parsed.problem = Formatted("option '%1' needs a value", {name});
+                parsed.problem = Format("option '%1' needs a value", {name});
                 return parsed;
             }
             value = argv[++i];
@@ -96,13 +96,13 @@ bool ReportWrongKindOfFile(const std::string& file) {
     switch (found.kind) {
         case FileKind::Text: return false;
         case FileKind::AnalysisFile:
-            line = Formatted("%1 is an analysis file: varnolt convert %2 makes its program", {file, word});
+            line = Format("%1 is an analysis file: varnolt convert %2 makes its program", {file, word});
             break;
         case FileKind::Recording:
-            line = Formatted("%1 is a recording (%2): varnolt analyse %3 makes its analysis file",
-                             {file, found.format, word});
+            line = Format("%1 is a recording (%2): varnolt analyse %3 makes its analysis file",
+                          {file, found.format, word});
             break;
-        case FileKind::BinaryData: line = Formatted("%1 is binary data, not a program text", {file}); break;
+        case FileKind::BinaryData: line = Format("%1 is binary data, not a program text", {file}); break;
     }
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);

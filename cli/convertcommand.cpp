@@ -41,9 +41,9 @@ void PrintConverted(const std::string& file, const std::string& output, const Wr
         program.framesPerSecond > 0 ? static_cast<double>(program.frameCount) / program.framesPerSecond : 0.0);
     const auto lines = static_cast<std::int64_t>(std::count(program.text.begin(), program.text.end(), '\n'));
     const std::string line =
-        Formatted("%1 \u2192 %2: done, %3 lines, %4 bytes, %5 s on %6 channels",
-                  {file, output, GroupedDigits(lines), GroupedDigits(static_cast<std::int64_t>(program.text.size())),
-                   seconds, std::to_string(channelCount)});
+        Format("%1 \u2192 %2: done, %3 lines, %4 bytes, %5 s on %6 channels",
+               {file, output, GroupedDigits(lines), GroupedDigits(static_cast<std::int64_t>(program.text.size())),
+                seconds, std::to_string(channelCount)});
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
 }
@@ -96,16 +96,16 @@ void ReportRefusedProgram(std::vector<msx::ProgramFinding> findings, const std::
     const msx::ProgramFinding why = *reason;
     findings.erase(reason);
     for (std::size_t i = 0; i < findings.size() && i < kMostFindingsShown; ++i) {
-        std::fprintf(stderr, "%s\n", Formatted("%1: warning: %2", {file, msx::FindingText(findings[i])}).c_str());
+        std::fprintf(stderr, "%s\n", Format("%1: warning: %2", {file, msx::FindingText(findings[i])}).c_str());
     }
     if (findings.size() > kMostFindingsShown) {
         const std::string more = std::to_string(findings.size() - kMostFindingsShown);
-        std::fprintf(stderr, "%s\n", Formatted("%1: warning: \u2026 and %2 more", {file, more}).c_str());
+        std::fprintf(stderr, "%s\n", Format("%1: warning: \u2026 and %2 more", {file, more}).c_str());
     }
     const bool loads = !why.outOfMemory && !why.lineTooLong;
-    const std::string line = Formatted(loads ? "%1 \u2192 %2: written, but an MSX will not play it: %3"
-                                             : "%1 \u2192 %2: written, but an MSX will not load it: %3",
-                                       {file, output, msx::FindingText(why)});
+    const std::string line = Format(loads ? "%1 \u2192 %2: written, but an MSX will not play it: %3"
+                                          : "%1 \u2192 %2: written, but an MSX will not load it: %3",
+                                    {file, output, msx::FindingText(why)});
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
 }

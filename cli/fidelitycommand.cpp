@@ -36,7 +36,7 @@ int RunFidelityCommand(CommandArguments& arguments) {
             char distance[32];
             std::snprintf(distance, sizeof distance, "%.2f", channel.distanceDb);
             const std::string line =
-                Formatted("%1: %2 channels: %3 dB", {recording, std::to_string(channel.channelCount), distance});
+                Format("%1: %2 channels: %3 dB", {recording, std::to_string(channel.channelCount), distance});
             std::printf("%s\n", line.c_str());
         }
     } catch (const audio::SoundFileError& error) {

@@ -38,8 +38,4 @@ std::string ProgramFolder() {
 
 const char* Translated(const char* english) { return dgettext(kDomain, english); }
 
-std::string Formatted(const char* english, std::initializer_list<std::string_view> values) {
-    return FillIn(Translated(english), values);
-}
-
 }  // namespace varnolt::cli

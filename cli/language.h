@@ -2,9 +2,9 @@
 // the usual LANGUAGE, LC_ALL, LC_MESSAGES and LANG (GNU gettext, catalogues from po/).
 #pragma once
 
-#include <initializer_list>
 #include <string>
-#include <string_view>
+
+#include "translation.h"
 
 namespace varnolt::cli {
 
@@ -15,10 +15,8 @@ void SetUpLanguage();
 // The folder of the running program, with its '/' at the end; empty when unknown.
 std::string ProgramFolder();
 
-// The text in the user's language; the English text where the catalogue has none.
+// The text in the user's language; the English text where the catalogue has none. With
+// values to fill in, the engine's Format, which goes through the same catalogue.
 const char* Translated(const char* english);
-
-// Translated, then %1, %2, ... replaced by the values, wherever the language puts them.
-std::string Formatted(const char* english, std::initializer_list<std::string_view> values);
 
 }  // namespace varnolt::cli

@@ -78,5 +78,5 @@ int main(int argc, char** argv) {
     if (const Command* command = FindCommand(name)) {
         return command->inCompanion ? RunInCompanion(argv) : RunCommand(*command, argc, argv);
     }
-    return UsageError(Formatted("unknown command '%1'", {name}), AllUsage());
+    return UsageError(varnolt::Format("unknown command '%1'", {name}), AllUsage());
 }

@@ -28,7 +28,7 @@ int RunPlotCommand(CommandArguments& arguments) {
     const std::string path = TrimPathText(files.front());
     const std::string output = givenOutput.value_or(OutputPathFor(path, ".svg"));
     // A picture written over the analysis would lose it.
-    arguments.Require(!IsSameFile(path, output), Formatted("the picture would replace %1", {files.front()}));
+    arguments.Require(!IsSameFile(path, output), Format("the picture would replace %1", {files.front()}));
     if (arguments.Failed()) return arguments.UsageError();
 
     Outcome outcome{OutcomeKind::NotADatFile};
@@ -44,7 +44,7 @@ int RunPlotCommand(CommandArguments& arguments) {
         PrintOutcome(outcome, files.front() + ": ", options.framesPerSecond == kFrameRateOfTheFile);
         return kExitFailed;
     }
-    std::printf("%s\n", Formatted("%1 \u2192 %2: done", {files.front(), output}).c_str());
+    std::printf("%s\n", Format("%1 \u2192 %2: done", {files.front(), output}).c_str());
     return StdoutIsIntact() ? kExitSuccess : kExitFailed;
 }
 

@@ -31,8 +31,8 @@ std::optional<std::string> ReadProgram(const std::string& path, std::string& pro
     const FileReadResult read = ReadRegularFile(path, kLargestProgram, [&](std::string_view piece) { text += piece; });
     switch (read.problem) {
         case FileReadProblem::None: return text;
-        case FileReadProblem::CannotOpen: problem = Formatted("cannot open: %1", {std::strerror(read.error)}); break;
-        case FileReadProblem::CannotRead: problem = Formatted("cannot read: %1", {std::strerror(read.error)}); break;
+        case FileReadProblem::CannotOpen: problem = Format("cannot open: %1", {std::strerror(read.error)}); break;
+        case FileReadProblem::CannotRead: problem = Format("cannot read: %1", {std::strerror(read.error)}); break;
         case FileReadProblem::NotRegular: problem = Translated("not a regular file"); break;
         case FileReadProblem::TooLarge: problem = Translated("too large for a program text"); break;
         case FileReadProblem::Shrank: problem = Translated("the file shrank while it was read"); break;
@@ -53,13 +53,13 @@ int Preview(const std::string& input, const std::string& output, int rate) {
         return kExitFailed;
     }
     const audio::ProgramPreview preview = audio::PreviewProgram(
-        *text, rate, [&](const std::string& warning) { PrintFailure(input, Formatted("warning: %1", {warning})); });
+        *text, rate, [&](const std::string& warning) { PrintFailure(input, Format("warning: %1", {warning})); });
     if (!preview.problems.empty()) {
         for (std::size_t i = 0; i < preview.problems.size() && i < kProblemsShown; ++i) {
             PrintFailure(input, preview.problems[i]);
         }
         if (preview.problems.size() > kProblemsShown) {
-            PrintFailure(input, Formatted("and %1 more", {std::to_string(preview.problems.size() - kProblemsShown)}));
+            PrintFailure(input, Format("and %1 more", {std::to_string(preview.problems.size() - kProblemsShown)}));
         }
         PrintFailure(input, Translated("cannot be played; nothing written"));
         return kExitFailed;
@@ -67,8 +67,8 @@ int Preview(const std::string& input, const std::string& output, int rate) {
     if (preview.tooLong) {
         char minutes[32];
         std::snprintf(minutes, sizeof minutes, "%.1f", static_cast<double>(audio::kMostPreviewSamples) / rate / 60);
-        const std::string line = Formatted("%1: at %2 Hz a preview holds at most %3 minutes; choose a lower --rate",
-                                           {input, std::to_string(rate), minutes});
+        const std::string line = Format("%1: at %2 Hz a preview holds at most %3 minutes; choose a lower --rate",
+                                        {input, std::to_string(rate), minutes});
         std::fprintf(stderr, "%s\n", line.c_str());
         return kExitFailed;
     }
@@ -80,7 +80,7 @@ int Preview(const std::string& input, const std::string& output, int rate) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.2f", preview.seconds);
     const std::string line =
-        Formatted("%1: %2 s from %3 channels", {output, seconds, std::to_string(preview.channelCount)});
+        Format("%1: %2 s from %3 channels", {output, seconds, std::to_string(preview.channelCount)});
     std::printf("%s\n", line.c_str());
     return kExitSuccess;
 }
