@@ -4,17 +4,16 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "programscore.h"
+
 namespace varnolt::audio {
 
-// The longest program the converter writes plays 20 minutes (17999 frames of 1/15 s). A
-// text that asks for days of sound is refused rather than filling the memory, and so is
-// a rate that would make the samples too many (25 minutes at 48 kHz).
-inline constexpr int kLongestPreviewMinutes = 25;
+// A rate that would make the samples too many (25 minutes at 48 kHz) is refused.
+inline constexpr int kLongestPreviewMinutes = msx::kLongestScoreMinutes;
 inline constexpr std::int64_t kMostPreviewSamples = std::int64_t{kLongestPreviewMinutes} * 60 * 48000;
 
 struct ProgramPreview {
@@ -25,9 +24,7 @@ struct ProgramPreview {
     std::size_t channelCount = 0;
 };
 
-// Sees each line LOAD would cut, as found: such lines are played whole all the same.
-using PreviewWarningFunction = std::function<void(const std::string& warning)>;
-
-ProgramPreview PreviewProgram(std::string_view text, int sampleRate, const PreviewWarningFunction& warn);
+// warn sees each finding of the check that plays all the same (a line LOAD would cut).
+ProgramPreview PreviewProgram(std::string_view text, int sampleRate, const msx::PlayWarningFunction& warn);
 
 }  // namespace varnolt::audio

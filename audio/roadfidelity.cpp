@@ -69,8 +69,7 @@ RoadFidelity MeasureRoadFidelity(const std::string& recording, int framesPerSeco
         std::vector<double> played;
         const ConversionOptions options{.framesPerSecond = framesPerSecond, .channelCount = channelCount};
         const Outcome made = MakeProgram(analysisPath, options, [&](const WrittenProgram& program) {
-            const msx::ProgramScore score =
-                msx::ScoreOfProgram(program.text, std::int64_t{kLongestPreviewMinutes} * 60 * msx::kTicksPerSecond);
+            const msx::ProgramScore score = msx::ScoreOfProgram(program.text, msx::kLongestScoreTicks);
             if (score.problems.empty()) played = msx::RenderScore(score.channels, sampleRate);
         });
         if (!made.Succeeded()) {

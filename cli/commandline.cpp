@@ -4,9 +4,11 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "filekind.h"
+#include "files.h"
 #include "language.h"
 
 namespace varnolt::cli {
@@ -115,5 +117,21 @@ void PrintFailure(const std::string& name, const std::string& what) {
 }
 
 bool StdoutIsIntact() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
+
+std::optional<std::string> ReadProgramText(const std::string& path, std::string& problem) {
+    // Far beyond the largest program the converter writes (under 1 MB).
+    constexpr std::size_t kLargestProgram = 64 << 20;
+    std::string text;
+    const FileReadResult read = ReadRegularFile(path, kLargestProgram, [&](std::string_view piece) { text += piece; });
+    switch (read.problem) {
+        case FileReadProblem::None: return text;
+        case FileReadProblem::CannotOpen: problem = Format("cannot open: %1", {std::strerror(read.error)}); break;
+        case FileReadProblem::CannotRead: problem = Format("cannot read: %1", {std::strerror(read.error)}); break;
+        case FileReadProblem::NotRegular: problem = Translated("not a regular file"); break;
+        case FileReadProblem::TooLarge: problem = Translated("too large for a program text"); break;
+        case FileReadProblem::Shrank: problem = Translated("the file shrank while it was read"); break;
+    }
+    return std::nullopt;
+}
 
 }  // namespace varnolt::cli

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -51,6 +52,9 @@ std::string ShellWord(const std::string& name);
 // recording or other binary data; then one line on stderr says which, and which command
 // takes it.
 bool ReportWrongKindOfFile(const std::string& file);
+
+// The whole text of a program for preview or vgm, or nothing with the reason in problem.
+std::optional<std::string> ReadProgramText(const std::string& path, std::string& problem);
 
 // Flushes stdout: false when lines a script expects were lost (a full disk behind it).
 bool StdoutIsIntact();

@@ -21,24 +21,7 @@ namespace {
 constexpr int kDefaultRate = 44100;
 constexpr int kLowestRate = 8000;
 constexpr int kHighestRate = 192000;
-// Far beyond the largest program the converter writes (under 1 MB).
-constexpr std::size_t kLargestProgram = 64 << 20;
 constexpr std::size_t kProblemsShown = 20;
-
-// The whole text, or an empty optional with the reason in problem.
-std::optional<std::string> ReadProgram(const std::string& path, std::string& problem) {
-    std::string text;
-    const FileReadResult read = ReadRegularFile(path, kLargestProgram, [&](std::string_view piece) { text += piece; });
-    switch (read.problem) {
-        case FileReadProblem::None: return text;
-        case FileReadProblem::CannotOpen: problem = Format("cannot open: %1", {std::strerror(read.error)}); break;
-        case FileReadProblem::CannotRead: problem = Format("cannot read: %1", {std::strerror(read.error)}); break;
-        case FileReadProblem::NotRegular: problem = Translated("not a regular file"); break;
-        case FileReadProblem::TooLarge: problem = Translated("too large for a program text"); break;
-        case FileReadProblem::Shrank: problem = Translated("the file shrank while it was read"); break;
-    }
-    return std::nullopt;
-}
 
 int Preview(const std::string& input, const std::string& output, int rate) {
     if (IsSameFile(input, output)) {
@@ -47,7 +30,7 @@ int Preview(const std::string& input, const std::string& output, int rate) {
     }
     if (ReportWrongKindOfFile(input)) return kExitFailed;
     std::string problem;
-    const std::optional<std::string> text = ReadProgram(input, problem);
+    const std::optional<std::string> text = ReadProgramText(input, problem);
     if (!text) {
         PrintFailure(input, problem);
         return kExitFailed;

@@ -9,10 +9,127 @@ namespace varnolt::msx {
 
 namespace {
 
-constexpr double kRampSeconds = 0.001;
 constexpr double kDecibelsPerStep = 3.0;
+constexpr double kChipSampleRate = kChipClock / 72.0;
+constexpr int kVoice63Multiple = 2;
 
-// Whole ticks from the start at which each event begins, and the end of the last.
+// The modulator's leak: phase modulation of this depth puts the second harmonic 25.4 dB
+// under the fundamental, as measured.
+constexpr double kModulationDepth = 0.107;
+// The envelope's range: the chip's attenuation ends at 48 dB, and so do its damp and release.
+constexpr double kEnvelopeRangeDb = 48.0;
+// A strike while the channel sounds damps it first, for 39.8 ms / (4 + rks) with rks the
+// block / 2 (KSR is off): 1755 samples of 44.1 kHz divided by 4, 5, 6 or 7, as measured.
+constexpr double kDampSeconds = 0.0398;
+// A key let go: the carrier's release rate 15 takes it to silence in 1.4 ms.
+constexpr double kReleaseSeconds = 0.0014;
+// The output is coupled through a capacitor: a first-order high-pass at 21 Hz, which
+// takes 1.5 dB off the C of octave 1 (32.7 Hz), as measured.
+constexpr double kHighPassHz = 21.0;
+
+std::int64_t SampleOfTick(std::int64_t tick, int sampleRate) {
+    return static_cast<std::int64_t>(std::llround(static_cast<double>(tick) * sampleRate / kTicksPerSecond));
+}
+
+// One channel's carrier: its phase and frequency, and its envelope as an attenuation in
+// dB over the volume's level.
+class Carrier {
+public:
+    Carrier(int sampleRate, double scale) : rate_(sampleRate), scale_(scale) {}
+
+    // A tie: the key stays down, pitch and volume change at once.
+    void Continue(double frequency, double level) {
+        frequency_ = frequency;
+        level_ = level;
+    }
+
+    // Key off and on again: from silence the note starts at once; while sounding it damps first.
+    void Strike(double frequency, double level, int block) {
+        frequency_ = frequency;
+        nextLevel_ = level;
+        keyDown_ = true;
+        if (Silent()) return Start();
+        const double seconds = kDampSeconds / (4 + (block >> 1));
+        dampLeft_ = std::max<std::int64_t>(1, std::llround(seconds * rate_));
+        slopeDb_ = kEnvelopeRangeDb / static_cast<double>(dampLeft_);
+    }
+
+    void Release() {
+        keyDown_ = false;
+        dampLeft_ = 0;
+        slopeDb_ = kEnvelopeRangeDb / (kReleaseSeconds * rate_);
+    }
+
+    void Render(std::vector<double>& mix, std::int64_t first, std::int64_t end) {
+        for (std::int64_t n = first; n < end; ++n) {
+            if (dampLeft_ > 0 && --dampLeft_ == 0) Start();
+            const bool decaying = dampLeft_ > 0 || !keyDown_;
+            if (decaying && attenuationDb_ < kEnvelopeRangeDb) attenuationDb_ += slopeDb_;
+            if (!Silent()) {
+                const double amplitude = scale_ * level_ * std::pow(10.0, -attenuationDb_ / 20);
+                mix[static_cast<std::size_t>(n)] += amplitude * std::sin(phase_ + kModulationDepth * std::sin(phase_));
+            }
+            phase_ = std::fmod(phase_ + 2 * std::numbers::pi * frequency_ / rate_, 2 * std::numbers::pi);
+        }
+    }
+
+private:
+    bool Silent() const { return attenuationDb_ >= kEnvelopeRangeDb; }
+    void Start() {
+        phase_ = 0;
+        attenuationDb_ = 0;
+        level_ = nextLevel_;
+    }
+
+    int rate_;
+    double scale_;
+    double phase_ = 0;
+    double frequency_ = 0;
+    double level_ = 0;
+    double nextLevel_ = 0;
+    double attenuationDb_ = kEnvelopeRangeDb;
+    double slopeDb_ = 0;
+    std::int64_t dampLeft_ = 0;
+    bool keyDown_ = false;
+};
+
+void RenderChannel(const ChannelScore& score, int sampleRate, double scale, std::vector<double>& mix) {
+    const std::vector<std::int64_t> boundaries = TickBoundaries(score);
+    const auto mixEnd = static_cast<std::int64_t>(mix.size());
+    const auto releaseSamples = static_cast<std::int64_t>(std::ceil(kReleaseSeconds * sampleRate));
+    Carrier carrier(sampleRate, scale);
+    bool tiedOn = false;  // the previous note ties into this event
+    for (std::size_t e = 0; e < score.size(); ++e) {
+        const ChannelEvent& event = score[e];
+        const std::int64_t first = SampleOfTick(boundaries[e], sampleRate);
+        const std::int64_t end = std::min(SampleOfTick(boundaries[e + 1], sampleRate), mixEnd);
+        if (event.note < 0) {
+            carrier.Release();
+            carrier.Render(mix, first, end);
+        } else {
+            const ChipPitch pitch = ChipPitchOfNote(event.note);
+            const double level = VolumeAmplitude(event.volume);
+            if (tiedOn) {
+                carrier.Continue(ChipFrequency(pitch), level);
+            } else {
+                carrier.Strike(ChipFrequency(pitch), level, pitch.block);
+            }
+            // The channel's last note is let go where it ends; where the music ends too,
+            // just before, so that the sound does not stop dead.
+            const bool last = e + 1 == score.size();
+            const std::int64_t letGo = last ? std::max(first, std::min(end, mixEnd - releaseSamples)) : end;
+            carrier.Render(mix, first, letGo);
+            if (last) {
+                carrier.Release();
+                carrier.Render(mix, letGo, std::min(mixEnd, letGo + releaseSamples));
+            }
+        }
+        tiedOn = event.note >= 0 && event.tied;
+    }
+}
+
+}  // namespace
+
 std::vector<std::int64_t> TickBoundaries(const ChannelScore& score) {
     std::vector<std::int64_t> boundaries{0};
     double exact = 0;
@@ -24,44 +141,21 @@ std::vector<std::int64_t> TickBoundaries(const ChannelScore& score) {
     return boundaries;
 }
 
-std::int64_t SampleOfTick(std::int64_t tick, int sampleRate) {
-    return static_cast<std::int64_t>(std::llround(static_cast<double>(tick) * sampleRate / kTicksPerSecond));
-}
-
-void RenderChannel(const ChannelScore& score, int sampleRate, double scale, std::vector<double>& mix) {
-    const std::vector<std::int64_t> boundaries = TickBoundaries(score);
-    const double step = 1.0 / (kRampSeconds * sampleRate);  // level change allowed per sample, full scale
-    const auto rampSamples = static_cast<std::int64_t>(std::ceil(kRampSeconds * sampleRate));
-    double phase = 0;
-    double level = 0;
-    double frequency = 0;  // a rest keeps the last pitch while the tone dies away
-    for (std::size_t e = 0; e < score.size(); ++e) {
-        const ChannelEvent& event = score[e];
-        const std::int64_t first = SampleOfTick(boundaries[e], sampleRate);
-        const std::int64_t end =
-            std::min<std::int64_t>(SampleOfTick(boundaries[e + 1], sampleRate), static_cast<std::int64_t>(mix.size()));
-        const bool sounding = event.note >= 0;
-        const double target = sounding ? scale * VolumeAmplitude(event.volume) : 0.0;
-        if (sounding) frequency = NoteFrequency(event.note);
-        // A note the next one does not continue is let go just before its end, so the
-        // next strikes anew.
-        // So is the channel's last note: the sound must not stop dead where the channel ends.
-        const bool lastEvent = e + 1 == score.size();
-        const bool letGo = sounding && (lastEvent || (!event.tied && score[e + 1].note >= 0));
-        const std::int64_t release = letGo ? std::max(first, end - rampSamples) : end;
-        for (std::int64_t n = first; n < end; ++n) {
-            const double wanted = n < release ? target : 0.0;
-            level += std::clamp(wanted - level, -step * scale, step * scale);
-            mix[static_cast<std::size_t>(n)] += level * std::sin(phase);
-            phase += 2 * std::numbers::pi * frequency / sampleRate;
-        }
-        phase = std::fmod(phase, 2 * std::numbers::pi);
-    }
-}
-
-}  // namespace
-
 double NoteFrequency(int note) { return 440.0 * std::pow(2.0, (note - 57) / 12.0); }
+
+ChipPitch ChipPitchOfNote(int note) {
+    // MSX-MUSIC BASIC tunes A of octave 4 to 440 Hz (the default of _PITCH) in equal
+    // temperament (the default of _TEMPER); the chip gets the nearest F-number.
+    ChipPitch pitch;
+    pitch.block = std::clamp(note / 12 - 1, 0, 7);
+    const double wanted = NoteFrequency(note) * (1 << 19) / (kChipSampleRate * kVoice63Multiple * (1 << pitch.block));
+    pitch.fnumber = std::clamp(static_cast<int>(std::lround(wanted)), 0, 511);
+    return pitch;
+}
+
+double ChipFrequency(ChipPitch pitch) {
+    return pitch.fnumber * kChipSampleRate * (1 << pitch.block) / (1 << 19) * kVoice63Multiple;
+}
 
 double VolumeAmplitude(int volume) {
     const int steps = (15 - std::clamp(volume, 0, 15)) >> 1;
@@ -76,8 +170,16 @@ std::int64_t ScoreTicks(const std::vector<ChannelScore>& channels) {
 
 std::vector<double> RenderScore(const std::vector<ChannelScore>& channels, int sampleRate) {
     std::vector<double> mix(static_cast<std::size_t>(SampleOfTick(ScoreTicks(channels), sampleRate)));
-    const double scale = channels.empty() ? 0.0 : 1.0 / static_cast<double>(channels.size());
+    const double scale = channels.empty() ? 0.0 : 1.0 / (kMixHeadroom * static_cast<double>(channels.size()));
     for (const ChannelScore& score : channels) RenderChannel(score, sampleRate, scale, mix);
+    const double pole = std::exp(-2 * std::numbers::pi * kHighPassHz / sampleRate);
+    double previousIn = 0, previousOut = 0;
+    for (double& sample : mix) {
+        const double out = sample - previousIn + pole * previousOut;
+        previousIn = sample;
+        previousOut = out;
+        sample = std::clamp(out, -1.0, 1.0);
+    }
     return mix;
 }
 

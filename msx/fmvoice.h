@@ -1,6 +1,9 @@
-// What an MSX-MUSIC channel playing the converter's voice 63 sounds like. That voice's
-// modulator is fully attenuated, so the carrier is heard alone: a sine that starts at
-// once and holds its level for as long as the key is down.
+// What an MSX-MUSIC channel playing the converter's voice 63 sounds like, as measured on
+// openMSX's YM2413 (the core modelled from the die). The voice's modulator is fully
+// attenuated yet not silent: the carrier is a sine with a second harmonic 25.4 dB down
+// (and a third 56 dB down). It starts at once from silence and holds its level while the
+// key is down; struck again while it sounds, it first dies away (the chip's damp phase)
+// and then starts anew; let go, it is gone within a fraction of a millisecond.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +12,7 @@
 namespace varnolt::msx {
 
 inline constexpr int kTicksPerSecond = 60;
+inline constexpr int kChipClock = 3579545;  // the MSX's colour-burst crystal drives MSX-MUSIC
 
 // One note or rest of a channel, in the order played.
 struct ChannelEvent {
@@ -21,15 +25,34 @@ using ChannelScore = std::vector<ChannelEvent>;
 
 // Frequency of a semitone number in equal temperament, A of octave 4 at 440 Hz.
 double NoteFrequency(int note);
+
+// How the chip is told a semitone: an F-number and a block. Voice 63 doubles the
+// F-number's frequency (MULT 2 on both operators), so octave o plays in block o - 1.
+struct ChipPitch {
+    int fnumber = 0;  // 0 .. 511
+    int block = 0;    // 0 .. 7
+};
+ChipPitch ChipPitchOfNote(int note);
+// The frequency the chip makes of it: F-number x (clock / 72) x 2^block / 2^19 x MULT.
+double ChipFrequency(ChipPitch pitch);
 // Amplitude of a volume: the chip has eight steps of 3 dB, (15 - V) / 2 of them down.
 double VolumeAmplitude(int volume);
+
+// Whole ticks from the start at which each event begins, and the end of the last: an
+// event lasts until the whole tick its end falls in, rounding errors carried over.
+std::vector<std::int64_t> TickBoundaries(const ChannelScore& score);
 
 // Whole ticks until the last channel has played its last event.
 std::int64_t ScoreTicks(const std::vector<ChannelScore>& channels);
 
-// All channels mixed: each at most 1 / channels.size() of full scale, so the sum never
-// clips. Each event lasts until the whole tick its end falls in, rounding errors carried
-// over per channel. Every change of level ramps over a millisecond, so nothing clicks.
+// Each channel's fundamental is at most 1 / (kMixHeadroom x channels) of full scale: the
+// harmonic and the high-pass add a little to the peak, and the sum must not clip (what
+// still would is held at full scale).
+inline constexpr double kMixHeadroom = 1.1;
+
+// All channels mixed. Each event lasts until the whole tick its end falls in, rounding
+// errors carried over per channel. Pitch, volume, strikes and releases change as on the
+// chip, at once.
 std::vector<double> RenderScore(const std::vector<ChannelScore>& channels, int sampleRate);
 
 }  // namespace varnolt::msx

@@ -4,6 +4,7 @@
 
 #include "basiclexer.h"
 #include "mmlwriter.h"
+#include "programcheck.h"
 #include "translation.h"
 
 namespace varnolt::msx {
@@ -179,5 +180,18 @@ private:
 }  // namespace
 
 ProgramScore ScoreOfProgram(std::string_view text, std::int64_t maxTicks) { return ScoreReader(maxTicks).Read(text); }
+
+ProgramScore CheckedScoreOfProgram(std::string_view text, std::int64_t maxTicks, const PlayWarningFunction& warn) {
+    ProgramScore refused;
+    for (const ProgramFinding& finding : CheckProgramText(text)) {
+        if (finding.PlaysInPreview()) {
+            warn(FindingText(finding));
+        } else {
+            refused.problems.push_back(FindingText(finding));
+        }
+    }
+    if (!refused.problems.empty()) return refused;
+    return ScoreOfProgram(text, maxTicks);
+}
 
 }  // namespace varnolt::msx

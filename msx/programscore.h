@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,11 @@
 #include "fmvoice.h"
 
 namespace varnolt::msx {
+
+// The longest program the converter writes plays 20 minutes (17999 frames of 1/15 s). A
+// text that asks for days of sound is refused rather than filling the memory.
+inline constexpr int kLongestScoreMinutes = 25;
+inline constexpr std::int64_t kLongestScoreTicks = std::int64_t{kLongestScoreMinutes} * 60 * kTicksPerSecond;
 
 struct ProgramScore {
     std::vector<ChannelScore> channels;  // string k of every PLAY #2 plays channel k
@@ -22,5 +28,11 @@ struct ProgramScore {
 // from one statement to the next; it starts at O4 L4 T120 V8 with the built-in voice 0.
 // A channel that would play longer than maxTicks is a problem, and reading stops there.
 ProgramScore ScoreOfProgram(std::string_view text, std::int64_t maxTicks);
+
+// The same after the check: what LOAD or PLAY would refuse is a problem, and then there is
+// no score; a line LOAD would cut or a program larger than the MSX's memory plays all the
+// same, and warn sees the finding.
+using PlayWarningFunction = std::function<void(const std::string& warning)>;
+ProgramScore CheckedScoreOfProgram(std::string_view text, std::int64_t maxTicks, const PlayWarningFunction& warn);
 
 }  // namespace varnolt::msx

@@ -70,14 +70,15 @@ TEST(Preview, OneNoteSoundsAtItsPitchForItsTicks) {
     const std::vector<double> sound = Preview(folder, Program({"1000 PLAY#2,\"" + notes + "&R10\""}));
     ASSERT_EQ(sound.size(), 26u * 2 * 800);
     EXPECT_NEAR(Frequency(sound, 100, 40 * 800 - 100, 48000), 440.0, 1.0);
-    // Sounding to its last tick, silent after the millisecond of its release.
+    // Sounding to its last tick, near silence once its release (1.4 ms) is over: what
+    // remains is the output coupling's tail, as on the chip.
     EXPECT_GT(Rms(sound, 39 * kTickSamples, 40 * kTickSamples), 0.6);
-    EXPECT_LT(Rms(sound, 40 * kTickSamples + 60, sound.size()), 1e-4);  // 16-bit silence
-    // No click where it stops.
+    EXPECT_LT(Rms(sound, 40 * kTickSamples + 96, sound.size()), 0.01);
+    // Let go, not cut: no sample jumps to silence.
     double largestStep = 0;
     for (std::size_t n = 1; n < sound.size(); ++n)
         largestStep = std::max(largestStep, std::abs(sound[n] - sound[n - 1]));
-    EXPECT_LT(largestStep, 2 * std::numbers::pi * 440 / 48000 * 1.1);
+    EXPECT_LT(largestStep, 0.15);
 }
 
 TEST(Preview, TwoVolumeStepsAreThreeDecibels) {

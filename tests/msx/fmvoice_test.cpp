@@ -34,15 +34,31 @@ double StrongestFrequencyNear(const std::vector<double>& sound, double around) {
     return best;
 }
 
-TEST(FmVoice, OneNoteHasItsPitchLengthAndLevel) {
-    // A of octave 4 for 30 ticks (a half second), alone.
+TEST(FmVoice, OneNoteHasTheChipsPitchLengthAndLevel) {
+    // A of octave 4 for 30 ticks (a half second), alone: F-number 290 in block 3.
     const std::vector<double> sound = RenderScore({{{30, 57, 15, false}}}, kRate);
     ASSERT_EQ(sound.size(), 24000u);
-    EXPECT_NEAR(StrongestFrequencyNear(sound, 440), 440, 0.5);
-    EXPECT_NEAR(Rms(sound, 1000, 23000), std::sqrt(0.5), 0.001);  // full scale, one channel
+    EXPECT_NEAR(StrongestFrequencyNear(sound, 440), 440, 0.1);
+    // The fundamental at full scale for one channel, less the headroom; the harmonic adds 0.3 %.
+    EXPECT_NEAR(Rms(sound, 1000, 23000), std::sqrt(0.5) / kMixHeadroom, 0.005);
 
-    // C+ of octave 2 is 69.30 Hz.
-    EXPECT_NEAR(StrongestFrequencyNear(RenderScore({{{30, 25, 15, false}}}, kRate), 69.3), 69.3, 0.5);
+    // Where the nearest F-number lies off equal temperament, the chip's pitch is played:
+    // C of octave 8 is 4186.0 Hz, but F-number 172 in block 7 makes 4175.4 Hz.
+    EXPECT_EQ(ChipPitchOfNote(96).fnumber, 172);
+    EXPECT_EQ(ChipPitchOfNote(96).block, 7);
+    EXPECT_NEAR(StrongestFrequencyNear(RenderScore({{{30, 96, 15, false}}}, kRate), 4175.4), 4175.4, 0.2);
+}
+
+TEST(FmVoice, EveryNoteGetsTheNearestFNumberInItsOctavesBlock) {
+    // The twelve F-numbers of every octave, C to B, and the chip's frequency for each note
+    // within three tenths of a percent of equal temperament (half an F-number step at 172).
+    const int fnumbers[12] = {172, 183, 194, 205, 217, 230, 244, 258, 274, 290, 307, 326};
+    for (int note = 12; note < 108; ++note) {
+        const ChipPitch pitch = ChipPitchOfNote(note);
+        EXPECT_EQ(pitch.fnumber, fnumbers[note % 12]) << "note " << note;
+        EXPECT_EQ(pitch.block, note / 12 - 1) << "note " << note;
+        EXPECT_NEAR(ChipFrequency(pitch) / NoteFrequency(note), 1.0, 0.003) << "note " << note;
+    }
 }
 
 TEST(FmVoice, LengthsRoundToWholeTicksCarryingTheRest) {
@@ -51,9 +67,44 @@ TEST(FmVoice, LengthsRoundToWholeTicksCarryingTheRest) {
     score.push_back({1.0, -1, 0, false});  // then a rest of a tick: 13 ticks in all
     const std::vector<double> sound = RenderScore({score}, kRate);
     EXPECT_EQ(sound.size(), 13u * 800);
-    // Sounding up to tick 12, silent in the last tick once the ramp is over.
+    // Sounding up to tick 12, near silence in the last tick once the release is over.
     EXPECT_GT(Rms(sound, 11 * kTickSamples, 12 * kTickSamples), 0.6);
-    EXPECT_LT(Rms(sound, 12 * kTickSamples + 48, 13 * kTickSamples), 1e-12);
+    EXPECT_LT(Rms(sound, 12 * kTickSamples + 96, 13 * kTickSamples), 0.02);
+}
+
+TEST(FmVoice, StrikesTiesAndRestsBehaveAsOnTheChip) {
+    const double full = std::sqrt(0.5) / kMixHeadroom;
+    // From silence a note starts at once, at the start of its sine.
+    const std::vector<double> alone = RenderScore({{{10, 57, 15, false}}}, kRate);
+    EXPECT_NEAR(alone[0], 0.0, 1e-3);
+    EXPECT_GT(Rms(alone, 0, 109), 0.9 * full);  // the first cycle of 440 Hz
+
+    // Struck again while it sounds: it dies away for 39.8 ms / (4 + block / 2) (8 ms in
+    // block 3) and then starts anew; tied, it goes on without a break.
+    const std::vector<double> struck = RenderScore({{{10, 57, 15, false}, {10, 57, 15, false}}}, kRate);
+    const std::size_t join = 10 * kTickSamples;
+    EXPECT_LT(Rms(struck, join + 240, join + 360), 0.05 * full);  // 5 to 7.5 ms after
+    EXPECT_GT(Rms(struck, join + 432, join + 432 + 218), 0.9 * full);
+    const std::vector<double> tied = RenderScore({{{10, 57, 15, true}, {10, 57, 15, false}}}, kRate);
+    EXPECT_GT(Rms(tied, join, join + 218), 0.9 * full);
+
+    // A rest is silent once the release (1.4 ms) is over; what remains is the high-pass's tail.
+    const std::vector<double> rest = RenderScore({{{10, 57, 15, false}, {10, -1, 0, false}}}, kRate);
+    EXPECT_LT(Rms(rest, join + 96, 20 * kTickSamples), 0.01);
+}
+
+TEST(FmVoice, TheModulatorsLeakMakesASecondHarmonic) {
+    const std::vector<double> sound = RenderScore({{{60, 57, 15, false}}}, kRate);
+    const auto amplitude = [&](double frequency) {
+        double re = 0, im = 0;
+        for (std::size_t n = 4800; n < 43200; ++n) {
+            re += sound[n] * std::cos(2 * std::numbers::pi * frequency * static_cast<double>(n) / kRate);
+            im += sound[n] * std::sin(2 * std::numbers::pi * frequency * static_cast<double>(n) / kRate);
+        }
+        return std::hypot(re, im);
+    };
+    const double fundamental = ChipFrequency(ChipPitchOfNote(57));
+    EXPECT_NEAR(20 * std::log10(amplitude(2 * fundamental) / amplitude(fundamental)), -25.4, 0.3);
 }
 
 TEST(FmVoice, ThreeDecibelsPerTwoVolumeStepsDownToV0) {
@@ -68,38 +119,13 @@ TEST(FmVoice, ThreeDecibelsPerTwoVolumeStepsDownToV0) {
     EXPECT_NEAR(level(15) - level(0), 21.0, 0.01);
 }
 
-TEST(FmVoice, NoClickWhereaToneStartsStopsOrChanges) {
-    // Strike, tie to another pitch and volume, rest, strike again without a tie, twice.
-    const std::vector<double> sound = RenderScore(
-        {{{10, 57, 15, true}, {10, 69, 9, false}, {10, -1, 0, false}, {10, 60, 15, false}, {10, 60, 15, false}}},
-        kRate);
-    // A sine of amplitude a at f moves at most a 2 pi f / rate per sample; a click jumps.
-    const double steepest = 2 * std::numbers::pi * NoteFrequency(69) / kRate;
-    double largestStep = 0;
-    for (std::size_t n = 1; n < sound.size(); ++n)
-        largestStep = std::max(largestStep, std::abs(sound[n] - sound[n - 1]));
-    EXPECT_LT(largestStep, steepest * 1.1);
-    // The rest is silent once the tone has died away, and the note after it sounds.
-    EXPECT_LT(Rms(sound, 20 * kTickSamples + 48, 30 * kTickSamples), 1e-12);
-    EXPECT_GT(Rms(sound, 31 * kTickSamples, 39 * kTickSamples), 0.6);
-    // Struck again: a dip at the join of the last two notes.
-    EXPECT_LT(std::abs(sound[40 * 800 - 1]), 0.05);
-
-    // A channel that ends on a note, before the other and with it, dies away too.
-    const std::vector<double> ends = RenderScore({{{10, 69, 15, false}}, {{20, 69, 15, true}}}, kRate);
-    largestStep = 0;
-    for (std::size_t n = 1; n < ends.size(); ++n) largestStep = std::max(largestStep, std::abs(ends[n] - ends[n - 1]));
-    EXPECT_LT(largestStep, steepest * 1.1);
-    EXPECT_LT(std::abs(ends.back()), 0.01);
-}
-
 TEST(FmVoice, ChannelsMixWithoutClipping) {
     std::vector<ChannelScore> channels(9, ChannelScore{{30, 57, 15, false}});
     const std::vector<double> sound = RenderScore(channels, kRate);
     const double peak =
         *std::max_element(sound.begin(), sound.end(), [](double a, double b) { return std::abs(a) < std::abs(b); });
-    EXPECT_LE(std::abs(peak), 1.0 + 1e-12);
-    EXPECT_GT(std::abs(peak), 0.99);  // nine channels in phase reach full scale, no more
+    EXPECT_LE(std::abs(peak), 1.0);
+    EXPECT_GT(std::abs(peak), 0.9);  // nine channels in phase come near full scale
 }
 
 }  // namespace

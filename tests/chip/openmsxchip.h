@@ -1,0 +1,92 @@
+// openMSX as an independent YM2413: a register stream replayed into its chip (the core
+// modelled from the die, NukeYKT) at the writes' emulated times, recorded to a WAV file.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+#include "process.h"
+#include "registerstream.h"
+#include "soundfile.h"
+
+namespace varnolt::testing {
+
+// The recording starts here in emulated time, once the machine has settled; the music's
+// writes follow from the same instant.
+inline constexpr double kReplayStartSeconds = 1.0;
+
+// The Tcl script: groups the writes of one instant into one callback, since a callback
+// scheduled from inside another runs only with the next pending event.
+inline std::string ReplayScript(const msx::RegisterStream& stream, const std::string& wavPath) {
+    std::map<std::int64_t, std::string> instants;
+    for (const msx::RegisterWrite& write : stream.writes) {
+        instants[write.sample] += "debug write {C-BIOS MSX-MUSIC regs} " + std::to_string(write.reg) + " " +
+                                  std::to_string(write.value) + "; ";
+    }
+    const auto at = [](std::int64_t sample) {
+        char seconds[40];
+        std::snprintf(seconds, sizeof seconds, "%.9f", kReplayStartSeconds + static_cast<double>(sample) / msx::kStreamRate);
+        return std::string(seconds);
+    };
+    std::string script = "set renderer none\nset throttle off\n";
+    script += "after time " + at(0) + " {record start -audioonly {" + wavPath + "}}\n";
+    for (const auto& [sample, writes] : instants) script += "after time " + at(sample) + " {" + writes + "}\n";
+    // A tenth of a second more: the recording loses a few milliseconds at its end.
+    script += "after time " + at(stream.endSample + msx::kStreamRate / 10) + " {record stop; exit}\n";
+    return script;
+}
+
+struct ChipRecording {
+    std::vector<double> samples;  // mono, kStreamRate
+    std::string problem;          // what went wrong, with openMSX's output
+    double wallSeconds = 0;
+};
+
+// Runs openMSX headless on C-BIOS MSX2+ (Japanese, 60 Hz) with the chip core set to
+// NukeYKT, in a scratch home that leaves the user's settings alone.
+inline ChipRecording RecordOnChip(const msx::RegisterStream& stream, const ScratchFolder& folder) {
+    ChipRecording recording;
+    const std::string openmsx = ProgramOnPath("openmsx");
+    if (openmsx.empty()) {
+        recording.problem = "openmsx is not installed (scripts/install-deps installs it)";
+        return recording;
+    }
+    const std::filesystem::path machines = folder.Path() / "home" / "share" / "machines";
+    std::filesystem::create_directories(machines);
+    std::string machine = ReadFile("/usr/share/openmsx/machines/C-BIOS_MSX2+_JP.xml");
+    const std::string device = "<MSX-MUSIC id=\"C-BIOS MSX-MUSIC\">";
+    const std::size_t found = machine.find(device);
+    if (found == std::string::npos) {
+        recording.problem = "the C-BIOS MSX2+ machine of openMSX has no MSX-MUSIC where expected";
+        return recording;
+    }
+    machine.insert(found + device.size(), "<ym2413-core>NukeYKT</ym2413-core>");
+    WriteFile((machines / "Varnolt_Chip.xml").string(), machine);
+    WriteFile(folder / "settings.xml",
+              "<?xml version=\"1.0\" ?>\n<!DOCTYPE settings SYSTEM 'settings.dtd'>\n<settings><settings>"
+              "<setting id=\"sound_driver\">null</setting>"
+              "<setting id=\"save_settings_on_exit\">false</setting></settings></settings>\n");
+    const std::string wav = folder / "chip.wav";
+    WriteFile(folder / "replay.tcl", ReplayScript(stream, wav));
+    ProcessOptions options(folder.Path().string(), RLIM_INFINITY, 600);
+    options.locale = "C";
+    const ProcessResult run = RunProcess({"/usr/bin/env", "OPENMSX_HOME=" + (folder / "home"), "SDL_VIDEODRIVER=dummy",
+                                          openmsx, "-setting", folder / "settings.xml", "-machine", "Varnolt_Chip",
+                                          "-script", folder / "replay.tcl"},
+                                         options);
+    recording.wallSeconds = run.seconds;
+    if (run.status != 0 || !std::filesystem::exists(wav)) {
+        recording.problem = "openmsx failed (status " + std::to_string(run.status) + "): " + run.out + run.err;
+        return recording;
+    }
+    int rate = 0;
+    recording.samples = audio::ReadWholeMono(wav, rate);
+    if (rate != msx::kStreamRate) recording.problem = "openMSX recorded at " + std::to_string(rate) + " Hz";
+    return recording;
+}
+
+}  // namespace varnolt::testing
