@@ -30,22 +30,22 @@ std::array<std::uint16_t, 16> Voice63Array() {
 
 class StreamMaker {
 public:
-    explicit StreamMaker(std::size_t channelCount) : channels_(channelCount) {}
+    explicit StreamMaker(std::size_t channelCount) : channels_(channelCount, {-1, -1, -1}) {}
 
     void Write(std::int64_t sample, std::uint8_t reg, std::uint8_t value) {
         stream_.writes.push_back({sample, reg, value});
     }
 
-    // Writes a channel register only when its value changes (the chip starts with zeros).
+    // Writes a channel register when its value changes, and the first time whatever it is.
     void Set(std::int64_t sample, std::size_t channel, int base, std::uint8_t value) {
-        std::uint8_t& held = channels_[channel][static_cast<std::size_t>(base >> 4) - 1];
+        int& held = channels_[channel][static_cast<std::size_t>(base >> 4) - 1];
         if (held == value) return;
         held = value;
         Write(sample, static_cast<std::uint8_t>(base + static_cast<int>(channel)), value);
     }
 
     std::uint8_t Held(std::size_t channel, int base) const {
-        return channels_[channel][static_cast<std::size_t>(base >> 4) - 1];
+        return static_cast<std::uint8_t>(channels_[channel][static_cast<std::size_t>(base >> 4) - 1]);
     }
 
     RegisterStream Finish(std::int64_t endSample) {
@@ -57,7 +57,7 @@ public:
 
 private:
     RegisterStream stream_;
-    std::vector<std::array<std::uint8_t, 3>> channels_;  // registers 0x10, 0x20, 0x30 of each channel
+    std::vector<std::array<int, 3>> channels_;  // registers 0x10, 0x20, 0x30 of each channel; -1 unwritten
 };
 
 }  // namespace

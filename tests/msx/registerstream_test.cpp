@@ -1,0 +1,141 @@
+// The register writes PLAY #2 makes, and the VGM file that holds them.
+#include "registerstream.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "vgmfile.h"
+
+namespace varnolt::msx {
+
+void PrintTo(const RegisterWrite& write, std::ostream* out) {
+    *out << "{" << write.sample << ", 0x" << std::hex << int{write.reg} << ", 0x" << int{write.value} << std::dec << "}";
+}
+
+namespace {
+
+constexpr std::int64_t kTick = kSamplesPerTick;
+
+// The instrument's eight writes at the start, which every stream begins with.
+std::vector<RegisterWrite> Instrument() {
+    const std::uint8_t registers[] = {0x22, 0x22, 0x3F, 0x00, 0xF0, 0xF0, 0x00, 0x0F};
+    std::vector<RegisterWrite> writes;
+    for (std::uint8_t r = 0; r < 8; ++r) writes.push_back({0, r, registers[r]});
+    return writes;
+}
+
+std::vector<RegisterWrite> After(std::vector<RegisterWrite> tail) {
+    std::vector<RegisterWrite> writes = Instrument();
+    writes.insert(writes.end(), tail.begin(), tail.end());
+    return writes;
+}
+
+TEST(RegisterStream, Voice63IsTheInstrumentOfTheSetUpLines) {
+    // Registers 0-7 as the array of line 20 fills them: both operators MULT 2 and
+    // sustained, the modulator fully attenuated, the carrier at once to full level,
+    // held, let go at rate 15.
+    const std::array<std::uint8_t, 8> instrument = Voice63Instrument();
+    EXPECT_EQ(std::vector<std::uint8_t>(instrument.begin(), instrument.end()),
+              (std::vector<std::uint8_t>{0x22, 0x22, 0x3F, 0x00, 0xF0, 0xF0, 0x00, 0x0F}));
+}
+
+TEST(RegisterStream, WritesWhatEachScoreMakesTheChipDo) {
+    // A of octave 4: F-number 290 = 0x122 in block 3; V15 is volume register 0, V12 is 1.
+    const struct {
+        const char* what;
+        std::vector<ChannelScore> score;
+        std::vector<RegisterWrite> writes;
+        std::int64_t endSample;
+    } cases[] = {
+        {"a note alone: pitch, volume, key on a sample after the tick, key off at its end",
+         {{{2, 57, 15, false}}},
+         After({{1, 0x10, 0x22}, {1, 0x30, 0x00}, {1, 0x20, 0x17}, {2 * kTick, 0x20, 0x07}}),
+         2 * kTick},
+        {"a tie to another pitch and volume: the key stays down",
+         {{{1, 57, 15, true}, {1, 59, 12, false}}},  // B of octave 4: F-number 326 = 0x146
+         After({{1, 0x10, 0x22}, {1, 0x30, 0x00}, {1, 0x20, 0x17}, {kTick, 0x10, 0x46}, {kTick, 0x30, 0x01},
+                {2 * kTick, 0x20, 0x07}}),
+         2 * kTick},
+        {"the same note struck again: key off at the tick, key on a sample later",
+         {{{1, 57, 15, false}, {1, 57, 15, false}}},
+         After({{1, 0x10, 0x22}, {1, 0x30, 0x00}, {1, 0x20, 0x17}, {kTick, 0x20, 0x07}, {kTick + 1, 0x20, 0x17},
+                {2 * kTick, 0x20, 0x07}}),
+         2 * kTick},
+        {"a rest lets go, and a tie into a rest ties nothing",
+         {{{1, 57, 15, true}, {1, -1, 0, false}, {1, 9 * 12 - 12, 15, false}}},  // then C of octave 8
+         After({{1, 0x10, 0x22}, {1, 0x30, 0x00}, {1, 0x20, 0x17}, {kTick, 0x20, 0x07}, {2 * kTick + 1, 0x10, 0xAC},
+                {2 * kTick + 1, 0x20, 0x1E}, {3 * kTick, 0x20, 0x0E}}),
+         3 * kTick},
+        {"two channels, in time order; a channel that only rests writes nothing",
+         {{{1, -1, 0, false}, {1, 24, 3, false}}, {{1, 57, 15, false}}, {{2, -1, 0, false}}},
+         After({{1, 0x11, 0x22}, {1, 0x31, 0x00}, {1, 0x21, 0x17}, {kTick, 0x21, 0x07}, {kTick + 1, 0x10, 0xAC},
+                {kTick + 1, 0x30, 0x06}, {kTick + 1, 0x20, 0x12}, {2 * kTick, 0x20, 0x02}}),
+         2 * kTick},
+        {"lengths carry their rounding: 2.4 ticks end at ticks 2, 4 and 7",
+         {{{2.4, 57, 15, false}, {2.4, 57, 15, false}, {2.4, 57, 15, false}}},
+         After({{1, 0x10, 0x22}, {1, 0x30, 0x00}, {1, 0x20, 0x17}, {2 * kTick, 0x20, 0x07}, {2 * kTick + 1, 0x20, 0x17},
+                {4 * kTick, 0x20, 0x07}, {4 * kTick + 1, 0x20, 0x17}, {7 * kTick, 0x20, 0x07}}),
+         7 * kTick},
+    };
+    for (const auto& c : cases) {
+        const RegisterStream stream = StreamOfScore(c.score);
+        EXPECT_EQ(stream.writes, c.writes) << c.what;
+        EXPECT_EQ(stream.endSample, c.endSample) << c.what;
+    }
+}
+
+// Little-endian fields of the header, at their offsets in the published VGM format.
+std::uint32_t Field(const std::string& bytes, std::size_t offset) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<std::uint8_t>(bytes[offset + static_cast<std::size_t>(i)]);
+    return value;
+}
+
+TEST(VgmFile, HeaderFieldsAreWhereTheFormatPutsThem) {
+    const RegisterStream stream = StreamOfScore({{{90, 57, 15, false}}, {{30, -1, 0, false}, {30, 69, 9, false}}});
+    const std::string bytes = VgmFileOfStream(stream, {"glide.txt", "Varnolt", "varnolt vgm glide.txt"});
+    ASSERT_GT(bytes.size(), 0x40u);
+    EXPECT_EQ(bytes.substr(0, 4), "Vgm ");
+    EXPECT_EQ(Field(bytes, 0x04), bytes.size() - 4);  // the end of file, from here
+    EXPECT_EQ(Field(bytes, 0x08), 0x150u);            // version 1.50, BCD
+    EXPECT_EQ(Field(bytes, 0x0C), 0u);                // no SN76489
+    EXPECT_EQ(Field(bytes, 0x10), 3579545u);          // the YM2413's clock
+    EXPECT_EQ(Field(bytes, 0x18), 90u * 735);         // every sample of the music
+    EXPECT_EQ(Field(bytes, 0x1C), 0u);                // no loop
+    EXPECT_EQ(Field(bytes, 0x34), 0x0Cu);             // data at 0x34 + 0x0C = 0x40
+    // The data: YM2413 writes (0x51 register value), waits, the end mark.
+    EXPECT_EQ(static_cast<std::uint8_t>(bytes[0x40]), 0x51);
+    EXPECT_EQ(static_cast<std::uint8_t>(bytes[0x41]), 0x00);
+    EXPECT_EQ(static_cast<std::uint8_t>(bytes[0x42]), 0x22);
+    const std::size_t gd3 = 0x14 + Field(bytes, 0x14);
+    EXPECT_EQ(static_cast<std::uint8_t>(bytes[gd3 - 1]), 0x66);
+    // GD3 1.00: its length counts the texts after the 12 bytes of its header, to the end.
+    EXPECT_EQ(bytes.substr(gd3, 4), "Gd3 ");
+    EXPECT_EQ(Field(bytes, gd3 + 4), 0x100u);
+    EXPECT_EQ(gd3 + 12 + Field(bytes, gd3 + 8), bytes.size());
+}
+
+TEST(VgmFile, ReadsBackTheStreamAndTheTags) {
+    // Waits of every size: a sample, a tick, and more than 65535 samples in one go.
+    const RegisterStream stream = StreamOfScore({{{1, 57, 15, true}, {1, 59, 12, false}, {100, -1, 0, false},
+                                                 {1, 60, 15, false}}});
+    const std::string bytes = VgmFileOfStream(stream, {"ヴォイス.txt", "Varnolt", "𝄞 notes"});
+    const VgmContents contents = ReadVgmFile(bytes);
+    EXPECT_EQ(contents.problem, "");
+    EXPECT_EQ(contents.stream.writes, stream.writes);
+    EXPECT_EQ(contents.stream.endSample, stream.endSample);
+    EXPECT_EQ(contents.totalSamples, stream.endSample);
+    ASSERT_EQ(contents.gd3.size(), 11u);  // track, game, system, author in two languages; date, creator, notes
+    EXPECT_EQ(contents.gd3[0], "ヴォイス.txt");
+    EXPECT_EQ(contents.gd3[9], "Varnolt");
+    EXPECT_EQ(contents.gd3[10], "𝄞 notes");
+
+    EXPECT_NE(ReadVgmFile(bytes.substr(0, bytes.size() / 2)).problem, "");
+    EXPECT_NE(ReadVgmFile("RIFF and not a VGM file at all, but long enough for a header of sixty-four").problem, "");
+}
+
+}  // namespace
+}  // namespace varnolt::msx
