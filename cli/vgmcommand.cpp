@@ -38,7 +38,8 @@ int WriteVgm(const std::string& input, const std::string& output) {
         return kExitFailed;
     }
     const msx::ProgramScore score = msx::CheckedScoreOfProgram(
-        *text, msx::kLongestScoreTicks, [&](const std::string& warning) { PrintFailure(input, Format("warning: %1", {warning})); });
+        *text, msx::kLongestScoreTicks,
+        [&](const std::string& warning) { PrintFailure(input, Format("warning: %1", {warning})); });
     if (!score.problems.empty()) {
         for (std::size_t i = 0; i < score.problems.size() && i < kProblemsShown; ++i) {
             PrintFailure(input, score.problems[i]);
@@ -59,9 +60,9 @@ int WriteVgm(const std::string& input, const std::string& output) {
     }
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.2f", static_cast<double>(stream.endSample) / msx::kStreamRate);
-    const std::string line = Format("%1 → %2: %3 s from %4 channels, %5 register writes",
-                                    {input, output, seconds, std::to_string(score.channels.size()),
-                                     std::to_string(stream.writes.size())});
+    const std::string line =
+        Format("%1 → %2: %3 s from %4 channels, %5 register writes",
+               {input, output, seconds, std::to_string(score.channels.size()), std::to_string(stream.writes.size())});
     std::printf("%s\n", line.c_str());
     return kExitSuccess;
 }

@@ -10,7 +10,7 @@ namespace {
 constexpr std::uint32_t kVersion = 0x150;
 constexpr std::size_t kHeaderSize = 0x40;
 constexpr std::uint8_t kWriteYm2413 = 0x51;
-constexpr std::uint8_t kWait = 0x61;  // then 16 bits of samples
+constexpr std::uint8_t kWait = 0x61;      // then 16 bits of samples
 constexpr std::uint8_t kWaitTick = 0x62;  // 735 samples, a sixtieth
 constexpr std::uint8_t kEnd = 0x66;
 
@@ -24,7 +24,8 @@ void AppendLittle(std::string& bytes, std::uint32_t value, int size) {
 
 std::uint32_t Little(const std::string& bytes, std::size_t at, int size = 4) {
     std::uint32_t value = 0;
-    for (int i = size - 1; i >= 0; --i) value = value << 8 | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
+    for (int i = size - 1; i >= 0; --i)
+        value = value << 8 | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
     return value;
 }
 
@@ -129,7 +130,7 @@ std::string VgmFileOfStream(const RegisterStream& stream, const VgmTags& tags) {
     bytes += "Gd3 ";
     AppendLittle(bytes, 0x100, 4);
     AppendLittle(bytes, 0, 4);  // the length of the texts, filled in below
-    const std::array<const std::string*, 11> texts = {&tags.title, nullptr, nullptr, nullptr, nullptr, nullptr,
+    const std::array<const std::string*, 11> texts = {&tags.title, nullptr, nullptr, nullptr,       nullptr,    nullptr,
                                                       nullptr,     nullptr, nullptr, &tags.creator, &tags.notes};
     const std::string none;
     for (const std::string* text : texts) AppendUtf16(bytes, text ? *text : none);

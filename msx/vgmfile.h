@@ -24,9 +24,9 @@ struct VgmContents {
     std::uint32_t version = 0;
     std::uint32_t ym2413Clock = 0;
     std::uint32_t totalSamples = 0;
-    RegisterStream stream;           // endSample: where the end mark came
-    std::vector<std::string> gd3;   // the tag's eleven texts, UTF-8
-    std::string problem;             // empty when the file was read whole
+    RegisterStream stream;         // endSample: where the end mark came
+    std::vector<std::string> gd3;  // the tag's eleven texts, UTF-8
+    std::string problem;           // empty when the file was read whole
 };
 VgmContents ReadVgmFile(const std::string& bytes);
 

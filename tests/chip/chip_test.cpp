@@ -170,8 +170,8 @@ Comparison Compare(const std::vector<double>& preview, const std::vector<double>
             if (std::abs(fromPreview - fromChip) - bound > result.worstPitchExcess) {
                 result.worstPitchExcess = std::abs(fromPreview - fromChip) - bound;
                 char text[160];
-                std::snprintf(text, sizeof text, "channel %zu, note %d at tick %lld: preview %.3f Hz, chip %.3f Hz", k + 1,
-                              note.note, static_cast<long long>(note.first), fromPreview, fromChip);
+                std::snprintf(text, sizeof text, "channel %zu, note %d at tick %lld: preview %.3f Hz, chip %.3f Hz",
+                              k + 1, note.note, static_cast<long long>(note.first), fromPreview, fromChip);
                 result.worstPitch = text;
             }
         }
@@ -211,13 +211,14 @@ void CheckOnChip(const ScratchFolder& folder, const std::string& name) {
         std::filesystem::copy_file(folder / (name + ".preview.wav"), std::string(keep) + "/" + name + ".preview.wav",
                                    std::filesystem::copy_options::overwrite_existing);
     }
-    std::printf("%s: %.2f s, chip %.2f s in openMSX (%.1f s wall), starts %zu samples later, %+.2f dB louder\n"
-                "  level: %zu frames above %.0f dBFS, worst %+.2f dB in frame %zu\n"
-                "  pitch: %zu held notes, worst %s\n"
-                "  log-spectral distance %.2f dB\n",
-                name.c_str(), static_cast<double>(preview.size()) / kRate,
-                static_cast<double>(chip.samples.size()) / kRate, chip.wallSeconds, c.delay, c.gainDb, c.loudFrames,
-                kQuietDbfs, c.worstLevelDb, c.worstLevelFrame, c.notesCompared, c.worstPitch.c_str(), c.distanceDb);
+    std::printf(
+        "%s: %.2f s, chip %.2f s in openMSX (%.1f s wall), starts %zu samples later, %+.2f dB louder\n"
+        "  level: %zu frames above %.0f dBFS, worst %+.2f dB in frame %zu\n"
+        "  pitch: %zu held notes, worst %s\n"
+        "  log-spectral distance %.2f dB\n",
+        name.c_str(), static_cast<double>(preview.size()) / kRate, static_cast<double>(chip.samples.size()) / kRate,
+        chip.wallSeconds, c.delay, c.gainDb, c.loudFrames, kQuietDbfs, c.worstLevelDb, c.worstLevelFrame,
+        c.notesCompared, c.worstPitch.c_str(), c.distanceDb);
     ::testing::Test::RecordProperty("distance_db", std::to_string(c.distanceDb));
     EXPECT_GT(c.loudFrames, 0u);
     EXPECT_LE(std::abs(c.worstLevelDb), 1.0) << "in frame " << c.worstLevelFrame;
@@ -267,7 +268,8 @@ TEST(Chip, ASpokenSentence) {
     ASSERT_FALSE(espeak.empty()) << "espeak-ng is not installed (scripts/install-deps installs it)";
     ScratchFolder folder;
     const std::string wav = folder / "sentence.wav";
-    ASSERT_EQ(RunProcess({espeak, "-w", wav, "Hello from the MSX. This sentence was analysed into sine waves."}).status, 0);
+    ASSERT_EQ(RunProcess({espeak, "-w", wav, "Hello from the MSX. This sentence was analysed into sine waves."}).status,
+              0);
     ASSERT_EQ(Varnolt({"analyse", wav}).status, 0);
     const ProcessResult converted = Varnolt({"convert", "--channels", "5", folder / "sentence.dat"});
     ASSERT_EQ(converted.status, 0) << converted.err;

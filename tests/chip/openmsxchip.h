@@ -29,7 +29,8 @@ inline std::string ReplayScript(const msx::RegisterStream& stream, const std::st
     }
     const auto at = [](std::int64_t sample) {
         char seconds[40];
-        std::snprintf(seconds, sizeof seconds, "%.9f", kReplayStartSeconds + static_cast<double>(sample) / msx::kStreamRate);
+        std::snprintf(seconds, sizeof seconds, "%.9f",
+                      kReplayStartSeconds + static_cast<double>(sample) / msx::kStreamRate);
         return std::string(seconds);
     };
     std::string script = "set renderer none\nset throttle off\n";
@@ -74,10 +75,10 @@ inline ChipRecording RecordOnChip(const msx::RegisterStream& stream, const Scrat
     WriteFile(folder / "replay.tcl", ReplayScript(stream, wav));
     ProcessOptions options(folder.Path().string(), RLIM_INFINITY, 600);
     options.locale = "C";
-    const ProcessResult run = RunProcess({"/usr/bin/env", "OPENMSX_HOME=" + (folder / "home"), "SDL_VIDEODRIVER=dummy",
-                                          openmsx, "-setting", folder / "settings.xml", "-machine", "Varnolt_Chip",
-                                          "-script", folder / "replay.tcl"},
-                                         options);
+    const ProcessResult run =
+        RunProcess({"/usr/bin/env", "OPENMSX_HOME=" + (folder / "home"), "SDL_VIDEODRIVER=dummy", openmsx, "-setting",
+                    folder / "settings.xml", "-machine", "Varnolt_Chip", "-script", folder / "replay.tcl"},
+                   options);
     recording.wallSeconds = run.seconds;
     if (run.status != 0 || !std::filesystem::exists(wav)) {
         recording.problem = "openmsx failed (status " + std::to_string(run.status) + "): " + run.out + run.err;
