@@ -16,8 +16,6 @@ constexpr int kVoice63Multiple = 2;
 // The modulator's leak: phase modulation of this depth puts the second harmonic 25.4 dB
 // under the fundamental, as measured.
 constexpr double kModulationDepth = 0.107;
-// The envelope's range: the chip's attenuation ends at 48 dB, and so do its damp and release.
-constexpr double kEnvelopeRangeDb = 48.0;
 // A strike while the channel sounds damps it first, for 39.8 ms / (4 + rks) with rks the
 // block / 2 (KSR is off): 1755 samples of 44.1 kHz divided by 4, 5, 6 or 7, as measured.
 constexpr double kDampSeconds = 0.0398;
@@ -31,64 +29,84 @@ std::int64_t SampleOfTick(std::int64_t tick, int sampleRate) {
     return static_cast<std::int64_t>(std::llround(static_cast<double>(tick) * sampleRate / kTicksPerSecond));
 }
 
-// One channel's carrier: its phase and frequency, and its envelope as an attenuation in
-// dB over the volume's level.
+// One channel's carrier: the cosine and sine of its phase, turned sample by sample (no
+// trigonometry per sample: a 10-minute preview of five channels is 130 million samples),
+// and its envelope, a factor under the volume's level that dies away geometrically, that
+// is at so many dB per sample, down to the 48 dB where the chip's envelope ends.
 class Carrier {
 public:
     Carrier(int sampleRate, double scale) : rate_(sampleRate), scale_(scale) {}
 
     // A tie: the key stays down, pitch and volume change at once.
     void Continue(double frequency, double level) {
-        frequency_ = frequency;
+        SetFrequency(frequency);
         level_ = level;
     }
 
     // Key off and on again: from silence the note starts at once; while sounding it damps first.
     void Strike(double frequency, double level, int block) {
-        frequency_ = frequency;
+        SetFrequency(frequency);
         nextLevel_ = level;
         keyDown_ = true;
         if (Silent()) return Start();
         const double seconds = kDampSeconds / (4 + (block >> 1));
         dampLeft_ = std::max<std::int64_t>(1, std::llround(seconds * rate_));
-        slopeDb_ = kEnvelopeRangeDb / static_cast<double>(dampLeft_);
+        DieAwayOver(static_cast<double>(dampLeft_));
     }
 
     void Release() {
         keyDown_ = false;
         dampLeft_ = 0;
-        slopeDb_ = kEnvelopeRangeDb / (kReleaseSeconds * rate_);
+        DieAwayOver(kReleaseSeconds * rate_);
     }
 
     void Render(std::vector<double>& mix, std::int64_t first, std::int64_t end) {
+        // Rounding would slowly change the phasor's length; a note is short enough to keep it.
+        const double length = std::hypot(cos_, sin_);
+        cos_ /= length;
+        sin_ /= length;
         for (std::int64_t n = first; n < end; ++n) {
             if (dampLeft_ > 0 && --dampLeft_ == 0) Start();
-            const bool decaying = dampLeft_ > 0 || !keyDown_;
-            if (decaying && attenuationDb_ < kEnvelopeRangeDb) attenuationDb_ += slopeDb_;
+            if ((dampLeft_ > 0 || !keyDown_) && !Silent()) envelope_ *= decay_;
             if (!Silent()) {
-                const double amplitude = scale_ * level_ * std::pow(10.0, -attenuationDb_ / 20);
-                mix[static_cast<std::size_t>(n)] += amplitude * std::sin(phase_ + kModulationDepth * std::sin(phase_));
+                // sin(phase + depth sin(phase)), the modulation's cosine and sine by their
+                // series: the depth is so small that three terms are exact to 1e-10.
+                const double m = kModulationDepth * sin_;
+                const double m2 = m * m;
+                const double cosM = 1 - m2 / 2 + m2 * m2 / 24;
+                const double sinM = m * (1 - m2 / 6 + m2 * m2 / 120);
+                mix[static_cast<std::size_t>(n)] += scale_ * level_ * envelope_ * (sin_ * cosM + cos_ * sinM);
             }
-            phase_ = std::fmod(phase_ + 2 * std::numbers::pi * frequency_ / rate_, 2 * std::numbers::pi);
+            const double turnedCos = cos_ * stepCos_ - sin_ * stepSin_;
+            sin_ = sin_ * stepCos_ + cos_ * stepSin_;
+            cos_ = turnedCos;
         }
     }
 
 private:
-    bool Silent() const { return attenuationDb_ >= kEnvelopeRangeDb; }
+    bool Silent() const { return envelope_ <= kSilentEnvelope; }
     void Start() {
-        phase_ = 0;
-        attenuationDb_ = 0;
+        cos_ = 1;
+        sin_ = 0;
+        envelope_ = 1;
         level_ = nextLevel_;
     }
+    void SetFrequency(double frequency) {
+        const double step = 2 * std::numbers::pi * frequency / rate_;
+        stepCos_ = std::cos(step);
+        stepSin_ = std::sin(step);
+    }
+    void DieAwayOver(double samples) { decay_ = std::pow(kSilentEnvelope, 1 / std::max(samples, 1.0)); }
 
+    static constexpr double kSilentEnvelope = 0.0039810717055349725;  // 10^(-48/20)
     int rate_;
     double scale_;
-    double phase_ = 0;
-    double frequency_ = 0;
+    double cos_ = 1, sin_ = 0;
+    double stepCos_ = 1, stepSin_ = 0;
     double level_ = 0;
     double nextLevel_ = 0;
-    double attenuationDb_ = kEnvelopeRangeDb;
-    double slopeDb_ = 0;
+    double envelope_ = kSilentEnvelope;
+    double decay_ = 1;
     std::int64_t dampLeft_ = 0;
     bool keyDown_ = false;
 };
