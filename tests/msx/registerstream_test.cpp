@@ -12,7 +12,8 @@
 namespace varnolt::msx {
 
 void PrintTo(const RegisterWrite& write, std::ostream* out) {
-    *out << "{" << write.sample << ", 0x" << std::hex << int{write.reg} << ", 0x" << int{write.value} << std::dec << "}";
+    *out << "{" << write.sample << ", 0x" << std::hex << int{write.reg} << ", 0x" << int{write.value} << std::dec
+         << "}";
 }
 
 namespace {
@@ -56,28 +57,53 @@ TEST(RegisterStream, WritesWhatEachScoreMakesTheChipDo) {
          2 * kTick},
         {"a tie to another pitch and volume: the key stays down",
          {{{1, 57, 15, true}, {1, 59, 12, false}}},  // B of octave 4: F-number 326 = 0x146
-         After({{1, 0x10, 0x22}, {1, 0x30, 0x00}, {1, 0x20, 0x17}, {kTick, 0x10, 0x46}, {kTick, 0x30, 0x01},
+         After({{1, 0x10, 0x22},
+                {1, 0x30, 0x00},
+                {1, 0x20, 0x17},
+                {kTick, 0x10, 0x46},
+                {kTick, 0x30, 0x01},
                 {2 * kTick, 0x20, 0x07}}),
          2 * kTick},
         {"the same note struck again: key off at the tick, key on a sample later",
          {{{1, 57, 15, false}, {1, 57, 15, false}}},
-         After({{1, 0x10, 0x22}, {1, 0x30, 0x00}, {1, 0x20, 0x17}, {kTick, 0x20, 0x07}, {kTick + 1, 0x20, 0x17},
+         After({{1, 0x10, 0x22},
+                {1, 0x30, 0x00},
+                {1, 0x20, 0x17},
+                {kTick, 0x20, 0x07},
+                {kTick + 1, 0x20, 0x17},
                 {2 * kTick, 0x20, 0x07}}),
          2 * kTick},
         {"a rest lets go, and a tie into a rest ties nothing",
          {{{1, 57, 15, true}, {1, -1, 0, false}, {1, 9 * 12 - 12, 15, false}}},  // then C of octave 8
-         After({{1, 0x10, 0x22}, {1, 0x30, 0x00}, {1, 0x20, 0x17}, {kTick, 0x20, 0x07}, {2 * kTick + 1, 0x10, 0xAC},
-                {2 * kTick + 1, 0x20, 0x1E}, {3 * kTick, 0x20, 0x0E}}),
+         After({{1, 0x10, 0x22},
+                {1, 0x30, 0x00},
+                {1, 0x20, 0x17},
+                {kTick, 0x20, 0x07},
+                {2 * kTick + 1, 0x10, 0xAC},
+                {2 * kTick + 1, 0x20, 0x1E},
+                {3 * kTick, 0x20, 0x0E}}),
          3 * kTick},
         {"two channels, in time order; a channel that only rests writes nothing",
          {{{1, -1, 0, false}, {1, 24, 3, false}}, {{1, 57, 15, false}}, {{2, -1, 0, false}}},
-         After({{1, 0x11, 0x22}, {1, 0x31, 0x00}, {1, 0x21, 0x17}, {kTick, 0x21, 0x07}, {kTick + 1, 0x10, 0xAC},
-                {kTick + 1, 0x30, 0x06}, {kTick + 1, 0x20, 0x12}, {2 * kTick, 0x20, 0x02}}),
+         After({{1, 0x11, 0x22},
+                {1, 0x31, 0x00},
+                {1, 0x21, 0x17},
+                {kTick, 0x21, 0x07},
+                {kTick + 1, 0x10, 0xAC},
+                {kTick + 1, 0x30, 0x06},
+                {kTick + 1, 0x20, 0x12},
+                {2 * kTick, 0x20, 0x02}}),
          2 * kTick},
         {"lengths carry their rounding: 2.4 ticks end at ticks 2, 4 and 7",
          {{{2.4, 57, 15, false}, {2.4, 57, 15, false}, {2.4, 57, 15, false}}},
-         After({{1, 0x10, 0x22}, {1, 0x30, 0x00}, {1, 0x20, 0x17}, {2 * kTick, 0x20, 0x07}, {2 * kTick + 1, 0x20, 0x17},
-                {4 * kTick, 0x20, 0x07}, {4 * kTick + 1, 0x20, 0x17}, {7 * kTick, 0x20, 0x07}}),
+         After({{1, 0x10, 0x22},
+                {1, 0x30, 0x00},
+                {1, 0x20, 0x17},
+                {2 * kTick, 0x20, 0x07},
+                {2 * kTick + 1, 0x20, 0x17},
+                {4 * kTick, 0x20, 0x07},
+                {4 * kTick + 1, 0x20, 0x17},
+                {7 * kTick, 0x20, 0x07}}),
          7 * kTick},
     };
     for (const auto& c : cases) {
@@ -90,7 +116,8 @@ TEST(RegisterStream, WritesWhatEachScoreMakesTheChipDo) {
 // Little-endian fields of the header, at their offsets in the published VGM format.
 std::uint32_t Field(const std::string& bytes, std::size_t offset) {
     std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<std::uint8_t>(bytes[offset + static_cast<std::size_t>(i)]);
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | static_cast<std::uint8_t>(bytes[offset + static_cast<std::size_t>(i)]);
     return value;
 }
 
@@ -120,8 +147,8 @@ TEST(VgmFile, HeaderFieldsAreWhereTheFormatPutsThem) {
 
 TEST(VgmFile, ReadsBackTheStreamAndTheTags) {
     // Waits of every size: a sample, a tick, and more than 65535 samples in one go.
-    const RegisterStream stream = StreamOfScore({{{1, 57, 15, true}, {1, 59, 12, false}, {100, -1, 0, false},
-                                                 {1, 60, 15, false}}});
+    const RegisterStream stream =
+        StreamOfScore({{{1, 57, 15, true}, {1, 59, 12, false}, {100, -1, 0, false}, {1, 60, 15, false}}});
     const std::string bytes = VgmFileOfStream(stream, {"ヴォイス.txt", "Varnolt", "𝄞 notes"});
     const VgmContents contents = ReadVgmFile(bytes);
     EXPECT_EQ(contents.problem, "");
