@@ -6,13 +6,13 @@
 
 #include "analysecommand.h"
 #include "checkcommand.h"
+#include "chipcommands.h"
 #include "commandarguments.h"
 #include "commandline.h"
 #include "convertcommand.h"
 #include "fidelitycommand.h"
 #include "plotcommand.h"
 #include "previewcommand.h"
-#include "vgmcommand.h"
 
 namespace varnolt::cli {
 
@@ -24,12 +24,13 @@ namespace {
 // varnolt execs from its own folder. Each program links the run functions of its own
 // commands only; it knows the others from this table alone.
 #ifdef VARNOLT_COMPANION
-constexpr RunFunction kRunConvert = nullptr, kRunCheck = nullptr, kRunPlot = nullptr, kRunVgm = nullptr;
+constexpr RunFunction kRunConvert = nullptr, kRunCheck = nullptr, kRunPlot = nullptr, kRunVgm = nullptr,
+                      kRunRom = nullptr;
 constexpr RunFunction kRunAnalyse = RunAnalyseCommand, kRunPreview = RunPreviewCommand,
                       kRunFidelity = RunFidelityCommand;
 #else
 constexpr RunFunction kRunConvert = RunConvertCommand, kRunCheck = RunCheckCommand, kRunPlot = RunPlotCommand,
-                      kRunVgm = RunVgmCommand;
+                      kRunVgm = RunVgmCommand, kRunRom = RunRomCommand;
 constexpr RunFunction kRunAnalyse = nullptr, kRunPreview = nullptr, kRunFidelity = nullptr;
 #endif
 
@@ -40,7 +41,7 @@ constexpr std::string_view kAnalyseOptions[] = {"--unit",     "-o",      "--outp
 constexpr std::string_view kPreviewOptions[] = {"-o", "--output", "--rate"};
 constexpr std::string_view kFidelityOptions[] = {"--unit"};
 constexpr std::string_view kPlotOptions[] = {"--unit", "--channels", "-o", "--output"};
-constexpr std::string_view kVgmOptions[] = {"-o", "--output"};
+constexpr std::string_view kChipFileOptions[] = {"-o", "--output"};
 
 constexpr Command kCommands[] = {
     {"convert", kConvertUsage, kConvertHelp, kConvertOptions, "FILE", false, kRunConvert, false},
@@ -48,7 +49,8 @@ constexpr Command kCommands[] = {
     {"analyse", kAnalyseUsage, kAnalyseHelp, kAnalyseOptions, "INPUT", true, kRunAnalyse, true},
     {"preview", kPreviewUsage, kPreviewHelp, kPreviewOptions, "PROGRAM", true, kRunPreview, true},
     {"plot", kPlotUsage, kPlotHelp, kPlotOptions, "FILE", true, kRunPlot, false},
-    {"vgm", kVgmUsage, kVgmHelp, kVgmOptions, "PROGRAM", true, kRunVgm, false},
+    {"vgm", kVgmUsage, kVgmHelp, kChipFileOptions, "PROGRAM", true, kRunVgm, false},
+    {"rom", kRomUsage, kRomHelp, kChipFileOptions, "PROGRAM", true, kRunRom, false},
     {"fidelity", kFidelityUsage, kFidelityHelp, kFidelityOptions, "RECORDING", true, kRunFidelity, true},
 };
 

@@ -103,7 +103,7 @@ TEST(VarnoltCommand, OptionsReachTheConversion) {
 // would be shown untranslated.
 TEST(VarnoltCommand, EveryHelpAndUsageErrorSpeaksJapaneseInAJapaneseLocale) {
     ScratchFolder folder;
-    for (const std::string command : {"convert", "check", "analyse", "preview", "plot", "vgm", "fidelity"}) {
+    for (const std::string command : {"convert", "check", "analyse", "preview", "plot", "vgm", "rom", "fidelity"}) {
         ProcessOptions english{folder.Path().string()};
         english.locale = "C";
         const ProcessResult inEnglish = varnolt::testing::RunVarnolt({command, "--help"}, english);
@@ -170,7 +170,7 @@ TEST(VarnoltCommand, TheUnitComesFromTheFileUnlessGiven) {
 
 // check and preview given what is no program text: one line each, what it is and the
 // command that takes it; a text is read as before, control bytes and all.
-TEST(VarnoltCommand, CheckPreviewAndVgmSayWhatKindOfFileTheyWereGiven) {
+TEST(VarnoltCommand, CheckPreviewVgmAndRomSayWhatKindOfFileTheyWereGiven) {
     ScratchFolder folder;
     const std::string noise = std::string("\x01\x02\x00\xff", 4) + std::string(100, 'x');
     struct Case {
@@ -200,7 +200,7 @@ TEST(VarnoltCommand, CheckPreviewAndVgmSayWhatKindOfFileTheyWereGiven) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(folder / c.name, c.bytes);
-        for (const std::string command : {"check", "preview", "vgm"}) {
+        for (const std::string command : {"check", "preview", "vgm", "rom"}) {
             ProcessOptions options{folder.Path().string()};
             options.locale = "C";
             const ProcessResult run = varnolt::testing::RunVarnolt({command, c.name}, options);
@@ -218,31 +218,44 @@ TEST(VarnoltCommand, CheckPreviewAndVgmSayWhatKindOfFileTheyWereGiven) {
     EXPECT_EQ(japanese.err, "s1.dat は解析ファイルです：varnolt convert s1.dat でプログラムになります\n");
     EXPECT_FALSE(std::filesystem::exists(folder / "s1.preview.wav"));
     EXPECT_FALSE(std::filesystem::exists(folder / "s1.vgm"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "s1.rom"));
 }
 
-TEST(VarnoltCommand, VgmWritesTheRegisterLogBesideTheProgram) {
+TEST(VarnoltCommand, VgmAndRomWriteTheChipsFilesBesideTheProgram) {
     ScratchFolder folder;
     std::filesystem::copy_file(VARNOLT_EXAMPLES_DIR "/glide.txt", folder / "glide.txt");
+    WriteFile(folder / "other.txt", "10 _MUSIC\r\n1000 PLAY#2,\"@2C\"\r\n");
     ProcessOptions english{folder.Path().string()};
     english.locale = "C";
-    const ProcessResult run = varnolt::testing::RunVarnolt({"vgm", "glide.txt"}, english);
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "glide.txt → glide.vgm: 4.00 s from 4 channels, 154 register writes\n");
-    EXPECT_EQ(ReadFile(folder / "glide.vgm").substr(0, 4), "Vgm ");
-    ASSERT_EQ(Varnolt(folder, {"vgm", "-o", "out/log.vgm", "glide.txt"}).status, 1);  // no such folder
-    std::filesystem::create_directory(folder / "out");
-    EXPECT_EQ(Varnolt(folder, {"vgm", "-o", "out/log.vgm", "glide.txt"}).status, 0);
-    EXPECT_EQ(ReadFile(folder / "out/log.vgm"), ReadFile(folder / "glide.vgm"));
+    const struct {
+        std::string command, extension, line, start, what;
+    } cases[] = {
+        {"vgm", ".vgm", "glide.txt → glide.vgm: 4.00 s from 4 channels, 154 register writes, 1 KB\n", "Vgm ",
+         "the VGM file"},
+        {"rom", ".rom", "glide.txt → glide.rom: 4.00 s from 4 channels, 154 register writes, 32 KB\n", "AB", "the ROM"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const ProcessResult run = varnolt::testing::RunVarnolt({c.command, "glide.txt"}, english);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, c.line);
+        const std::string made = ReadFile(folder / ("glide" + c.extension));
+        EXPECT_EQ(made.substr(0, c.start.size()), c.start);
+        const std::string elsewhere = c.command + "/made" + c.extension;
+        ASSERT_EQ(Varnolt(folder, {c.command, "-o", elsewhere, "glide.txt"}).status, 1);  // no such folder
+        std::filesystem::create_directories(folder / c.command);
+        EXPECT_EQ(Varnolt(folder, {c.command, "-o", elsewhere, "glide.txt"}).status, 0);
+        EXPECT_EQ(ReadFile(folder / elsewhere), made);
 
-    // What the preview cannot play gets no log either; nor may the log replace the program.
-    WriteFile(folder / "other.txt", "10 _MUSIC\r\n1000 PLAY#2,\"@2C\"\r\n");
-    const ProcessResult refused = varnolt::testing::RunVarnolt({"vgm", "other.txt"}, english);
-    EXPECT_EQ(refused.status, 1);
-    EXPECT_TRUE(refused.err.ends_with("other.txt: cannot be played; nothing written\n")) << refused.err;
-    EXPECT_FALSE(std::filesystem::exists(folder / "other.vgm"));
-    const ProcessResult same = varnolt::testing::RunVarnolt({"vgm", "-o", "glide.txt", "glide.txt"}, english);
-    EXPECT_EQ(same.err, "glide.txt: the VGM file would replace the program; name another with -o\n");
-    EXPECT_EQ(ReadFile(folder / "glide.txt"), ReadFile(VARNOLT_EXAMPLES_DIR "/glide.txt"));
+        // What the preview cannot play gets no file either; nor may the file replace the program.
+        const ProcessResult refused = varnolt::testing::RunVarnolt({c.command, "other.txt"}, english);
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_TRUE(refused.err.ends_with("other.txt: cannot be played; nothing written\n")) << refused.err;
+        EXPECT_FALSE(std::filesystem::exists(folder / ("other" + c.extension)));
+        const ProcessResult same = varnolt::testing::RunVarnolt({c.command, "-o", "glide.txt", "glide.txt"}, english);
+        EXPECT_EQ(same.err, "glide.txt: " + c.what + " would replace the program; name another with -o\n");
+        EXPECT_EQ(ReadFile(folder / "glide.txt"), ReadFile(VARNOLT_EXAMPLES_DIR "/glide.txt"));
+    }
 }
 
 TEST(VarnoltCommand, ManyFilesOneLineEachAndTheWorstStatus) {

@@ -35,8 +35,8 @@ std::vector<std::string> OptionsInHelp(std::string_view help) {
 TEST(CommandTable, HoldsEachCommandOnceInTheOrderHelpListsThem) {
     std::vector<std::string_view> names;
     for (const Command& command : Commands()) names.push_back(command.name);
-    EXPECT_EQ(names,
-              (std::vector<std::string_view>{"convert", "check", "analyse", "preview", "plot", "vgm", "fidelity"}));
+    EXPECT_EQ(names, (std::vector<std::string_view>{"convert", "check", "analyse", "preview", "plot", "vgm", "rom",
+                                                    "fidelity"}));
     EXPECT_EQ(std::set<std::string_view>(names.begin(), names.end()).size(), names.size());
     for (const Command& command : Commands()) EXPECT_EQ(FindCommand(command.name), &command) << command.name;
     for (const std::string_view stranger : {"", "Convert", "conv", "converts", "--help", "-h", "--version"}) {

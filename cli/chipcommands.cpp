@@ -1,0 +1,130 @@
+#include "chipcommands.h"
+
+#include <cstdio>
+#include <functional>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+#include "cartridgerom.h"
+#include "commandarguments.h"
+#include "commandline.h"
+#include "files.h"
+#include "language.h"
+#include "programscore.h"
+#include "registerstream.h"
+#include "vgmfile.h"
+
+namespace varnolt::cli {
+
+namespace {
+
+constexpr std::size_t kProblemsShown = 20;
+
+std::string BaseName(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// What one of the two commands makes of a stream: the file's bytes.
+struct ChipFile {
+    const char* replacesTheProgram;  // the refusal when -o names the program itself
+    const char* contents;            // "the VGM file", for the outcome of writing it
+    const char* notEnoughMemory;
+    std::function<std::string(const msx::RegisterStream&, const std::string& program)> make;
+};
+
+// The program's score as preview reads it, its stream, and the file made of it. Prints
+// every line and returns the exit status.
+int WriteChipFile(const std::string& input, const std::string& output, const ChipFile& file) {
+    if (IsSameFile(input, output)) {
+        PrintFailure(output, Translated(file.replacesTheProgram));
+        return kExitFailed;
+    }
+    if (ReportWrongKindOfFile(input)) return kExitFailed;
+    std::string problem;
+    const std::optional<std::string> text = ReadProgramText(input, problem);
+    if (!text) {
+        PrintFailure(input, problem);
+        return kExitFailed;
+    }
+    const msx::ProgramScore score = msx::CheckedScoreOfProgram(
+        *text, msx::kLongestScoreTicks,
+        [&](const std::string& warning) { PrintFailure(input, Format("warning: %1", {warning})); });
+    if (!score.problems.empty()) {
+        for (std::size_t i = 0; i < score.problems.size() && i < kProblemsShown; ++i) {
+            PrintFailure(input, score.problems[i]);
+        }
+        if (score.problems.size() > kProblemsShown) {
+            PrintFailure(input, Format("and %1 more", {std::to_string(score.problems.size() - kProblemsShown)}));
+        }
+        PrintFailure(input, Translated("cannot be played; nothing written"));
+        return kExitFailed;
+    }
+    const msx::RegisterStream stream = msx::StreamOfScore(score.channels);
+    std::string bytes;
+    try {
+        bytes = file.make(stream, BaseName(input));
+    } catch (const std::bad_alloc&) {
+        PrintFailure(input, Translated(file.notEnoughMemory));
+        return kExitFailed;
+    } catch (const std::logic_error& error) {  // a stream the cartridge cannot hold
+        PrintFailure(input, Format("%1; nothing written", {error.what()}));
+        return kExitFailed;
+    }
+    const Outcome written = WriteFileAtomically(bytes, output, file.contents);
+    if (!written.Succeeded()) {
+        PrintOutcome(written, output + ": ");
+        return kExitFailed;
+    }
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f", static_cast<double>(stream.endSample) / msx::kStreamRate);
+    const std::string line =
+        Format("%1 → %2: %3 s from %4 channels, %5 register writes, %6 KB",
+               {input, output, seconds, std::to_string(score.channels.size()), std::to_string(stream.writes.size()),
+                std::to_string((bytes.size() + 1023) / 1024)});
+    std::printf("%s\n", line.c_str());
+    return kExitSuccess;
+}
+
+int RunChipCommand(CommandArguments& arguments, const std::string& extension, const ChipFile& file) {
+    const std::vector<std::string>& programs = arguments.Operands();
+    const std::optional<std::string> givenOutput = arguments.Output();
+    if (arguments.Failed()) return arguments.UsageError();
+    const std::string& input = programs.front();
+    const std::string output = givenOutput.value_or(ReplacedExtension(input, extension));
+
+    int status = kExitFailed;
+    try {
+        status = WriteChipFile(input, output, file);
+    } catch (const std::bad_alloc&) {
+        PrintFailure(input, Translated(file.notEnoughMemory));
+    } catch (const std::system_error& error) {
+        PrintFailure(output, error.what());
+    }
+    return StdoutIsIntact() ? status : kExitFailed;
+}
+
+}  // namespace
+
+int RunVgmCommand(CommandArguments& arguments) {
+    return RunChipCommand(
+        arguments, ".vgm",
+        {"the VGM file would replace the program; name another with -o", "the VGM file",
+         "not enough memory for the VGM file", [](const msx::RegisterStream& stream, const std::string& program) {
+             return msx::VgmFileOfStream(stream, {program, "Varnolt", "varnolt vgm " + program});
+         }});
+}
+
+int RunRomCommand(CommandArguments& arguments) {
+    // The longest program plays 25 minutes; its stream takes a few MB at most, well within
+    // the mapper's 4 MB (a 20-minute five-channel program takes 1 MB).
+    return RunChipCommand(
+        arguments, ".rom",
+        {"the ROM would replace the program; name another with -o", "the ROM", "not enough memory for the ROM",
+         [](const msx::RegisterStream& stream, const std::string&) { return msx::CartridgeRomOfStream(stream); }});
+}
+
+}  // namespace varnolt::cli
