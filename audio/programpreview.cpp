@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "fmvoice.h"
 #include "programscore.h"
+#include "registerstream.h"
 #include "soundfile.h"
 
 namespace varnolt::audio {

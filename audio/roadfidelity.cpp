@@ -7,11 +7,11 @@
 
 #include "driver.h"
 #include "files.h"
-#include "fmvoice.h"
 #include "outcome.h"
 #include "programpreview.h"
 #include "programscore.h"
 #include "recordinganalysis.h"
+#include "registerstream.h"
 #include "sinusoidal.h"
 #include "soundfile.h"
 #include "spectraldistance.h"

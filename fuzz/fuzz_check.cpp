@@ -13,10 +13,10 @@
 #include <cmath>
 
 #include "basictokeniser.h"
-#include "fmvoice.h"
 #include "fuzzsupport.h"
 #include "programcheck.h"
 #include "programscore.h"
+#include "registerstream.h"
 
 namespace {
 

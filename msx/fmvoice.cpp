@@ -25,10 +25,6 @@ constexpr double kReleaseSeconds = 0.0014;
 // takes 1.5 dB off the C of octave 1 (32.7 Hz), as measured.
 constexpr double kHighPassHz = 21.0;
 
-std::int64_t SampleOfTick(std::int64_t tick, int sampleRate) {
-    return static_cast<std::int64_t>(std::llround(static_cast<double>(tick) * sampleRate / kTicksPerSecond));
-}
-
 // One channel's carrier: the cosine and sine of its phase, turned sample by sample (no
 // trigonometry per sample: a 10-minute preview of five channels is 130 million samples),
 // and its envelope, a factor under the volume's level that dies away geometrically, that
@@ -111,40 +107,15 @@ private:
     bool keyDown_ = false;
 };
 
-void RenderChannel(const ChannelScore& score, int sampleRate, double scale, std::vector<double>& mix) {
-    const std::vector<std::int64_t> boundaries = TickBoundaries(score);
-    const auto mixEnd = static_cast<std::int64_t>(mix.size());
-    const auto releaseSamples = static_cast<std::int64_t>(std::ceil(kReleaseSeconds * sampleRate));
-    Carrier carrier(sampleRate, scale);
-    bool tiedOn = false;  // the previous note ties into this event
-    for (std::size_t e = 0; e < score.size(); ++e) {
-        const ChannelEvent& event = score[e];
-        const std::int64_t first = SampleOfTick(boundaries[e], sampleRate);
-        const std::int64_t end = std::min(SampleOfTick(boundaries[e + 1], sampleRate), mixEnd);
-        if (event.note < 0) {
-            carrier.Release();
-            carrier.Render(mix, first, end);
-        } else {
-            const ChipPitch pitch = ChipPitchOfNote(event.note);
-            const double level = VolumeAmplitude(event.volume);
-            if (tiedOn) {
-                carrier.Continue(ChipFrequency(pitch), level);
-            } else {
-                carrier.Strike(ChipFrequency(pitch), level, pitch.block);
-            }
-            // The channel's last note is let go where it ends; where the music ends too,
-            // just before, so that the sound does not stop dead.
-            const bool last = e + 1 == score.size();
-            const std::int64_t letGo = last ? std::max(first, std::min(end, mixEnd - releaseSamples)) : end;
-            carrier.Render(mix, first, letGo);
-            if (last) {
-                carrier.Release();
-                carrier.Render(mix, letGo, std::min(mixEnd, letGo + releaseSamples));
-            }
-        }
-        tiedOn = event.note >= 0 && event.tied;
-    }
-}
+// A channel's registers as written.
+struct ChannelRegisters {
+    int fnumber = 0;
+    int block = 0;
+    bool key = false;
+    int volume = 0;  // attenuation in steps of 3 dB
+};
+
+double RegisterAmplitude(int volume) { return std::pow(10.0, -kDecibelsPerStep * volume / 20.0); }
 
 }  // namespace
 
@@ -175,21 +146,59 @@ double ChipFrequency(ChipPitch pitch) {
     return pitch.fnumber * kChipSampleRate * (1 << pitch.block) / (1 << 19) * kVoice63Multiple;
 }
 
-double VolumeAmplitude(int volume) {
-    const int steps = (15 - std::clamp(volume, 0, 15)) >> 1;
-    return std::pow(10.0, -kDecibelsPerStep * steps / 20.0);
-}
-
 std::int64_t ScoreTicks(const std::vector<ChannelScore>& channels) {
     std::int64_t longest = 0;
     for (const ChannelScore& score : channels) longest = std::max(longest, TickBoundaries(score).back());
     return longest;
 }
 
-std::vector<double> RenderScore(const std::vector<ChannelScore>& channels, int sampleRate) {
-    std::vector<double> mix(static_cast<std::size_t>(SampleOfTick(ScoreTicks(channels), sampleRate)));
-    const double scale = channels.empty() ? 0.0 : 1.0 / (kMixHeadroom * static_cast<double>(channels.size()));
-    for (const ChannelScore& score : channels) RenderChannel(score, sampleRate, scale, mix);
+std::vector<double> RenderStream(const RegisterStream& stream, std::size_t channelCount, int sampleRate) {
+    const auto samplesAt = [&](std::int64_t streamSample) {
+        return static_cast<std::int64_t>(
+            std::llround(static_cast<double>(streamSample) * sampleRate / static_cast<double>(kStreamRate)));
+    };
+    std::vector<double> mix(static_cast<std::size_t>(std::max<std::int64_t>(0, samplesAt(stream.endSample))));
+    const auto mixEnd = static_cast<std::int64_t>(mix.size());
+    const auto releaseSamples = static_cast<std::int64_t>(std::ceil(kReleaseSeconds * sampleRate));
+    const double scale = channelCount == 0 ? 0.0 : 1.0 / (kMixHeadroom * static_cast<double>(channelCount));
+    std::vector<Carrier> carriers(channelCount, Carrier(sampleRate, scale));
+    std::vector<ChannelRegisters> registers(channelCount);
+    std::int64_t rendered = 0;
+    const auto renderTo = [&](std::int64_t end) {
+        end = std::clamp(end, rendered, mixEnd);
+        for (Carrier& carrier : carriers) carrier.Render(mix, rendered, end);
+        rendered = end;
+    };
+    for (const RegisterWrite& write : stream.writes) {
+        const int group = write.reg >> 4;
+        const std::size_t k = write.reg & 0x0F;
+        if (group < 1 || group > 3 || k >= channelCount) continue;
+        ChannelRegisters& channel = registers[k];
+        const ChannelRegisters before = channel;
+        if (group == 1) channel.fnumber = (channel.fnumber & 0x100) | write.value;
+        if (group == 2) {
+            channel.fnumber = (channel.fnumber & 0xFF) | (write.value & 1) << 8;
+            channel.block = write.value >> 1 & 7;
+            channel.key = (write.value & 0x10) != 0;
+        }
+        if (group == 3) channel.volume = write.value & 0x0F;
+        std::int64_t at = samplesAt(write.sample);
+        // A key let go where the music ends is let go just before.
+        if (before.key && !channel.key) at = std::min(at, mixEnd - releaseSamples);
+        renderTo(at);
+        Carrier& carrier = carriers[k];
+        const double frequency = ChipFrequency({channel.fnumber, channel.block});
+        const double level = RegisterAmplitude(channel.volume);
+        if (channel.key && !before.key) {
+            carrier.Strike(frequency, level, channel.block);
+        } else if (!channel.key && before.key) {
+            carrier.Release();
+        } else {
+            carrier.Continue(frequency, level);
+        }
+    }
+    renderTo(mixEnd);
+
     const double pole = std::exp(-2 * std::numbers::pi * kHighPassHz / sampleRate);
     double previousIn = 0, previousOut = 0;
     for (double& sample : mix) {

@@ -1,11 +1,12 @@
-// What an MSX-MUSIC channel playing the converter's voice 63 sounds like, as measured on
-// openMSX's YM2413 (the core modelled from the die). The voice's modulator is fully
+// What MSX-MUSIC's YM2413 makes of register writes for the converter's voice 63, as
+// measured on openMSX's YM2413 (the core modelled from the die). The voice's modulator is fully
 // attenuated yet not silent: the carrier is a sine with a second harmonic 25.4 dB down
 // (and a third 56 dB down). It starts at once from silence and holds its level while the
 // key is down; struck again while it sounds, it first dies away (the chip's damp phase)
 // and then starts anew; let go, it is gone within a fraction of a millisecond.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -13,6 +14,21 @@ namespace varnolt::msx {
 
 inline constexpr int kTicksPerSecond = 60;
 inline constexpr int kChipClock = 3579545;  // the MSX's colour-burst crystal drives MSX-MUSIC
+// Writes to the chip are timed in samples of 44.1 kHz, VGM's clock: a tick of 1/60 s is 735.
+inline constexpr int kStreamRate = 44100;
+inline constexpr int kSamplesPerTick = kStreamRate / kTicksPerSecond;
+
+struct RegisterWrite {
+    std::int64_t sample = 0;  // when, from the start of the music
+    std::uint8_t reg = 0;
+    std::uint8_t value = 0;
+    bool operator==(const RegisterWrite&) const = default;
+};
+
+struct RegisterStream {
+    std::vector<RegisterWrite> writes;  // in time order; writes of one instant in the order made
+    std::int64_t endSample = 0;         // where the music ends: the last channel's last tick
+};
 
 // One note or rest of a channel, in the order played.
 struct ChannelEvent {
@@ -35,8 +51,6 @@ struct ChipPitch {
 ChipPitch ChipPitchOfNote(int note);
 // The frequency the chip makes of it: F-number x (clock / 72) x 2^block / 2^19 x MULT.
 double ChipFrequency(ChipPitch pitch);
-// Amplitude of a volume: the chip has eight steps of 3 dB, (15 - V) / 2 of them down.
-double VolumeAmplitude(int volume);
 
 // Whole ticks from the start at which each event begins, and the end of the last: an
 // event lasts until the whole tick its end falls in, rounding errors carried over.
@@ -50,9 +64,11 @@ std::int64_t ScoreTicks(const std::vector<ChannelScore>& channels);
 // still would is held at full scale).
 inline constexpr double kMixHeadroom = 1.1;
 
-// All channels mixed. Each event lasts until the whole tick its end falls in, rounding
-// errors carried over per channel. Pitch, volume, strikes and releases change as on the
-// chip, at once.
-std::vector<double> RenderScore(const std::vector<ChannelScore>& channels, int sampleRate);
+// The chip playing a stream, mixed, from its start to its end. Registers 0x10-0x38 of
+// channels 0 .. channelCount - 1 are played (the instrument registers are taken to be voice
+// 63's, the one voice modelled): pitch, volume, key on and off change at once, as on the
+// chip; the keys let go at the very end are let go just before it, so that the sound does
+// not stop dead.
+std::vector<double> RenderStream(const RegisterStream& stream, std::size_t channelCount, int sampleRate);
 
 }  // namespace varnolt::msx

@@ -111,4 +111,8 @@ RegisterStream StreamOfScore(const std::vector<ChannelScore>& channels) {
     return maker.Finish(endSample);
 }
 
+std::vector<double> RenderScore(const std::vector<ChannelScore>& channels, int sampleRate) {
+    return RenderStream(StreamOfScore(channels), channels.size(), sampleRate);
+}
+
 }  // namespace varnolt::msx

@@ -113,17 +113,28 @@ std::vector<std::vector<HeldNote>> HeldNotes(const std::vector<msx::ChannelScore
     return held;
 }
 
-Comparison Compare(const std::vector<double>& preview, const std::vector<double>& chip,
-                   const std::vector<msx::ChannelScore>& channels) {
+// Where each tick begins in a sound, in samples: ScoreTicks + 1 places.
+using TickPlaces = std::vector<std::int64_t>;
+
+TickPlaces EvenTicks(std::size_t ticks, std::int64_t delay) {
+    TickPlaces places(ticks + 1);
+    for (std::size_t t = 0; t < places.size(); ++t)
+        places[t] = delay + static_cast<std::int64_t>(t) * msx::kSamplesPerTick;
+    return places;
+}
+
+// The preview and the chip's recording, each with the places of the ticks in it.
+Comparison Compare(const std::vector<double>& preview, const TickPlaces& inPreview, const std::vector<double>& chip,
+                   const TickPlaces& inChip, const std::vector<msx::ChannelScore>& channels) {
     Comparison result;
-    result.delay = ChipDelay(preview, chip);
-    const std::size_t frames = preview.size() / kFrameSamples;
-    std::vector<std::pair<double, double>> levels;  // chip, preview per loud tick
+    result.delay = static_cast<std::size_t>(inChip[0] - inPreview[0]);
+    const std::size_t frames = (inPreview.size() - 1) / 2;
+    std::vector<std::pair<double, double>> levels;  // chip, preview per loud frame
     std::vector<std::size_t> loud;
     for (std::size_t f = 0; f < frames; ++f) {
-        const double chipDb = Decibels(Rms(chip, result.delay + f * kFrameSamples, kFrameSamples));
+        const double chipDb = Decibels(Rms(chip, static_cast<std::size_t>(inChip[2 * f]), kFrameSamples));
         if (chipDb <= kQuietDbfs) continue;
-        levels.emplace_back(chipDb, Decibels(Rms(preview, f * kFrameSamples, kFrameSamples)));
+        levels.emplace_back(chipDb, Decibels(Rms(preview, static_cast<std::size_t>(inPreview[2 * f]), kFrameSamples)));
         loud.push_back(f);
     }
     result.loudFrames = levels.size();
@@ -147,8 +158,9 @@ Comparison Compare(const std::vector<double>& preview, const std::vector<double>
     for (std::size_t k = 0; k < held.size(); ++k) {
         for (const HeldNote& note : held[k]) {
             const std::size_t margin = 441;  // 10 ms clear of the strike and the release
-            const auto first = static_cast<std::size_t>(note.first * msx::kSamplesPerTick) + margin;
-            const auto end = static_cast<std::size_t>(note.end * msx::kSamplesPerTick) - margin;
+            const auto first = static_cast<std::size_t>(inPreview[static_cast<std::size_t>(note.first)]) + margin;
+            const auto end = static_cast<std::size_t>(inPreview[static_cast<std::size_t>(note.end)]) - margin;
+            const std::size_t there = static_cast<std::size_t>(inChip[static_cast<std::size_t>(note.first)]) + margin;
             if (end <= first + 1024 + 128) continue;
             const std::size_t length = std::min<std::size_t>(std::bit_floor(end - first - 128), 8192);
             const double frequency = msx::NoteFrequency(note.note);
@@ -162,9 +174,9 @@ Comparison Compare(const std::vector<double>& preview, const std::vector<double>
                     }
                 }
             }
-            if (!alone || first + result.delay + length + 128 > chip.size()) continue;
+            if (!alone || there + length + 128 > chip.size()) continue;
             const double fromPreview = FrequencyNear(preview, first, length, frequency);
-            const double fromChip = FrequencyNear(chip, first + result.delay, length, frequency);
+            const double fromChip = FrequencyNear(chip, there, length, frequency);
             const double bound = std::max(0.5, 0.001 * fromChip);
             ++result.notesCompared;
             if (std::abs(fromPreview - fromChip) - bound > result.worstPitchExcess) {
@@ -177,36 +189,40 @@ Comparison Compare(const std::vector<double>& preview, const std::vector<double>
         }
     }
 
-    std::vector<double> aligned(chip.begin() + static_cast<long>(std::min(result.delay, chip.size())), chip.end());
-    std::vector<double> scaled = preview;
+    std::vector<double> aligned(
+        chip.begin() + std::min<std::int64_t>(inChip[0], static_cast<std::int64_t>(chip.size())), chip.end());
+    std::vector<double> scaled(preview.begin() + inPreview[0], preview.end());
     for (double& sample : scaled) sample *= std::pow(10.0, result.gainDb / 20);
     result.distanceDb = audio::LogSpectralDistance(aligned, scaled, kRate, 32.7, 8133.6);
     return result;
 }
 
-// Makes the VGM file and the preview of a program with the commands, replays the one on the
-// chip, compares it with the other, prints the figures and checks the bounds.
-void CheckOnChip(const ScratchFolder& folder, const std::string& name) {
+// The preview of a program, as varnolt preview writes it, and its score.
+struct Previewed {
+    std::vector<double> sound;
+    msx::ProgramScore score;
+};
+
+Previewed PreviewOf(const ScratchFolder& folder, const std::string& name) {
+    Previewed previewed;
     const std::string program = folder / (name + ".txt");
-    const ProcessResult vgm = Varnolt({"vgm", program});
-    ASSERT_EQ(vgm.status, 0) << vgm.err;
-    const ProcessResult previewed = Varnolt({"preview", program});
-    ASSERT_EQ(previewed.status, 0) << previewed.err;
-
-    const msx::VgmContents contents = msx::ReadVgmFile(ReadFile(folder / (name + ".vgm")));
-    ASSERT_EQ(contents.problem, "");
-    const ChipRecording chip = RecordOnChip(contents.stream, folder);
-    ASSERT_EQ(chip.problem, "");
+    const ProcessResult run = Varnolt({"preview", program});
+    EXPECT_EQ(run.status, 0) << run.err;
     int rate = 0;
-    const std::vector<double> preview = audio::ReadWholeMono(folder / (name + ".preview.wav"), rate);
-    ASSERT_EQ(rate, kRate);
-    const msx::ProgramScore score = msx::ScoreOfProgram(ReadFile(program), msx::kLongestScoreTicks);
-    ASSERT_TRUE(score.problems.empty());
+    previewed.sound = audio::ReadWholeMono(folder / (name + ".preview.wav"), rate);
+    EXPECT_EQ(rate, kRate);
+    previewed.score = msx::ScoreOfProgram(ReadFile(program), msx::kLongestScoreTicks);
+    EXPECT_TRUE(previewed.score.problems.empty());
+    return previewed;
+}
 
-    const Comparison c = Compare(preview, chip.samples, score.channels);
+// Prints the figures of a comparison and checks the bounds.
+// name: the program's; label: what the figures are headed with.
+void Report(const ScratchFolder& folder, const std::string& name, const std::string& label, const Previewed& preview,
+            const ChipRecording& chip, const Comparison& c) {
     // Kept for a look (and the README's picture) where VARNOLT_CHIP_RECORDINGS names a folder.
     if (const char* keep = std::getenv("VARNOLT_CHIP_RECORDINGS")) {
-        std::filesystem::copy_file(folder / "chip.wav", std::string(keep) + "/" + name + ".chip.wav",
+        std::filesystem::copy_file(folder / "chip.wav", std::string(keep) + "/" + label + ".chip.wav",
                                    std::filesystem::copy_options::overwrite_existing);
         std::filesystem::copy_file(folder / (name + ".preview.wav"), std::string(keep) + "/" + name + ".preview.wav",
                                    std::filesystem::copy_options::overwrite_existing);
@@ -216,16 +232,94 @@ void CheckOnChip(const ScratchFolder& folder, const std::string& name) {
         "  level: %zu frames above %.0f dBFS, worst %+.2f dB in frame %zu\n"
         "  pitch: %zu held notes, worst %s\n"
         "  log-spectral distance %.2f dB\n",
-        name.c_str(), static_cast<double>(preview.size()) / kRate, static_cast<double>(chip.samples.size()) / kRate,
-        chip.wallSeconds, c.delay, c.gainDb, c.loudFrames, kQuietDbfs, c.worstLevelDb, c.worstLevelFrame,
-        c.notesCompared, c.worstPitch.c_str(), c.distanceDb);
+        label.c_str(), static_cast<double>(preview.sound.size()) / kRate,
+        static_cast<double>(chip.samples.size()) / kRate, chip.wallSeconds, c.delay, c.gainDb, c.loudFrames, kQuietDbfs,
+        c.worstLevelDb, c.worstLevelFrame, c.notesCompared, c.worstPitch.c_str(), c.distanceDb);
     ::testing::Test::RecordProperty("distance_db", std::to_string(c.distanceDb));
     EXPECT_GT(c.loudFrames, 0u);
     EXPECT_LE(std::abs(c.worstLevelDb), 1.0) << "in frame " << c.worstLevelFrame;
     EXPECT_GT(c.notesCompared, 0u);
     EXPECT_LE(c.worstPitchExcess, 0.0) << c.worstPitch;
+}
+
+// Makes the VGM file and the preview of a program with the commands, replays the one on the
+// chip and compares it with the other.
+void CheckOnChip(const ScratchFolder& folder, const std::string& name) {
+    const ProcessResult vgm = Varnolt({"vgm", folder / (name + ".txt")});
+    ASSERT_EQ(vgm.status, 0) << vgm.err;
+    const Previewed preview = PreviewOf(folder, name);
+    const msx::VgmContents contents = msx::ReadVgmFile(ReadFile(folder / (name + ".vgm")));
+    ASSERT_EQ(contents.problem, "");
+    const ChipRecording chip = RecordOnChip(contents.stream, folder);
+    ASSERT_EQ(chip.problem, "");
+    const std::size_t ticks = static_cast<std::size_t>(msx::ScoreTicks(preview.score.channels));
+    const Comparison c = Compare(preview.sound, EvenTicks(ticks, 0), chip.samples,
+                                 EvenTicks(ticks, static_cast<std::int64_t>(ChipDelay(preview.sound, chip.samples))),
+                                 preview.score.channels);
+    Report(folder, name, name, preview, chip, c);
     // All of the music was recorded (the recording runs on a tenth of a second).
-    EXPECT_GE(chip.samples.size(), c.delay + preview.size());
+    EXPECT_GE(chip.samples.size(), c.delay + preview.sound.size());
+}
+
+// Makes the cartridge and the preview of a program with the commands, runs the one on the
+// machine and compares it with the other. The player writes each tick's registers on a
+// VDP interrupt, within half a frame of the tick's time: each tick is compared where the
+// log of the chip's writes puts it.
+void CheckCartridgeOnChip(const ScratchFolder& folder, const std::string& name) {
+    const ProcessResult rom = Varnolt({"rom", folder / (name + ".txt")});
+    ASSERT_EQ(rom.status, 0) << rom.err;
+    const Previewed preview = PreviewOf(folder, name);
+    const msx::RegisterStream stream = msx::StreamOfScore(preview.score.channels);
+    const double seconds = static_cast<double>(stream.endSample) / kRate;
+    const ChipRecording chip = RecordCartridgeOnChip(folder / (name + ".rom"), seconds, folder);
+    ASSERT_EQ(chip.problem, "");
+
+    // The chip got every write of the stream, in order, and then the player's key-offs of all
+    // nine channels and the rhythm.
+    ASSERT_EQ(chip.dataWrites.size(), stream.writes.size() + 10);
+    for (std::size_t i = 0; i < stream.writes.size(); ++i) {
+        ASSERT_EQ(chip.dataWrites[i].second, stream.writes[i].value) << "write " << i;
+    }
+    // Each tick's place: its first write's time; ticks without writes in between, evenly
+    // (nothing changes there, so it matters little).
+    const std::size_t ticks = static_cast<std::size_t>(msx::ScoreTicks(preview.score.channels));
+    std::vector<double> known(ticks + 1, -1);
+    for (std::size_t i = 0; i < stream.writes.size(); ++i) {
+        const auto tick = static_cast<std::size_t>(stream.writes[i].sample / msx::kSamplesPerTick);
+        if (tick <= ticks && known[tick] < 0) known[tick] = chip.dataWrites[i].first;
+    }
+    TickPlaces places(ticks + 1);
+    std::size_t before = 0;  // the last tick with a place of its own (tick 0 has the instrument's)
+    for (std::size_t t = 0; t <= ticks; ++t) {
+        if (known[t] >= 0) before = t;
+        std::size_t after = t;
+        while (after <= ticks && known[after] < 0) ++after;
+        double place = known[before] + static_cast<double>(t - before) * msx::kSamplesPerTick;
+        if (after <= ticks && after > before) {
+            place = known[before] + (known[after] - known[before]) * static_cast<double>(t - before) /
+                                        static_cast<double>(after - before);
+        }
+        places[t] = std::lround(place);
+    }
+    // The preview of the writes at the times they came, then the recording's own delay
+    // after a write, where the first note starts.
+    msx::RegisterStream asWritten = stream;
+    for (std::size_t i = 0; i < stream.writes.size(); ++i) {
+        asWritten.writes[i].sample = std::llround(chip.dataWrites[i].first);
+    }
+    asWritten.endSample = asWritten.writes.back().sample;
+    const std::vector<double> onItsClock = msx::RenderStream(asWritten, preview.score.channels.size(), kRate);
+    const auto latency = static_cast<std::int64_t>(ChipDelay(onItsClock, chip.samples));
+    TickPlaces chipPlaces = places;
+    for (std::int64_t& place : chipPlaces) place += latency;
+    const Comparison c = Compare(onItsClock, places, chip.samples, chipPlaces, preview.score.channels);
+    Report(folder, name, name + ".rom", preview, chip, c);
+    // It plays to its end: the last of the stream's writes (the last key-off) comes within a
+    // frame of the music's end, and the recording holds it all.
+    const double lastWrite = chip.dataWrites[stream.writes.size() - 1].first;
+    std::printf("  the stream's last write after %.4f s, the music ends at %.4f s\n", lastWrite / kRate, seconds);
+    EXPECT_NEAR(lastWrite, static_cast<double>(stream.endSample), msx::kSamplesPerTick);
+    EXPECT_GE(static_cast<std::int64_t>(chip.samples.size()), chipPlaces.back());
 }
 
 // A program as the converter begins one, then the given PLAY #2 lines from 1000 on.
@@ -261,6 +355,12 @@ TEST(Chip, TheExampleProgram) {
     ScratchFolder folder;
     WriteFile(folder / "glide.txt", ReadFile(std::string(VARNOLT_EXAMPLES_DIR) + "/glide.txt"));
     CheckOnChip(folder, "glide");
+}
+
+TEST(Chip, TheExampleOnACartridge) {
+    ScratchFolder folder;
+    WriteFile(folder / "glide.txt", ReadFile(std::string(VARNOLT_EXAMPLES_DIR) + "/glide.txt"));
+    CheckCartridgeOnChip(folder, "glide");
 }
 
 TEST(Chip, ASpokenSentence) {

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fixtures.h"
@@ -45,11 +47,16 @@ struct ChipRecording {
     std::vector<double> samples;  // mono, kStreamRate
     std::string problem;          // what went wrong, with openMSX's output
     double wallSeconds = 0;
+    // A cartridge's writes to the chip's data port as they came: when (in samples from the
+    // recording's start) and what.
+    std::vector<std::pair<double, std::uint8_t>> dataWrites;
 };
 
 // Runs openMSX headless on C-BIOS MSX2+ (Japanese, 60 Hz) with the chip core set to
-// NukeYKT, in a scratch home that leaves the user's settings alone.
-inline ChipRecording RecordOnChip(const msx::RegisterStream& stream, const ScratchFolder& folder) {
+// NukeYKT, in a scratch home that leaves the user's settings alone; the script records
+// chip.wav in the folder.
+inline ChipRecording RunOpenMsx(const ScratchFolder& folder, const std::string& script,
+                                const std::vector<std::string>& moreArguments = {}) {
     ChipRecording recording;
     const std::string openmsx = ProgramOnPath("openmsx");
     if (openmsx.empty()) {
@@ -71,15 +78,22 @@ inline ChipRecording RecordOnChip(const msx::RegisterStream& stream, const Scrat
               "<?xml version=\"1.0\" ?>\n<!DOCTYPE settings SYSTEM 'settings.dtd'>\n<settings><settings>"
               "<setting id=\"sound_driver\">null</setting>"
               "<setting id=\"save_settings_on_exit\">false</setting></settings></settings>\n");
-    const std::string wav = folder / "chip.wav";
-    WriteFile(folder / "replay.tcl", ReplayScript(stream, wav));
-    ProcessOptions options(folder.Path().string(), RLIM_INFINITY, 600);
+    WriteFile(folder / "run.tcl", script);
+    ProcessOptions options(folder.Path().string(), RLIM_INFINITY, 900);
     options.locale = "C";
-    const ProcessResult run =
-        RunProcess({"/usr/bin/env", "OPENMSX_HOME=" + (folder / "home"), "SDL_VIDEODRIVER=dummy", openmsx, "-setting",
-                    folder / "settings.xml", "-machine", "Varnolt_Chip", "-script", folder / "replay.tcl"},
-                   options);
+    std::vector<std::string> command = {"/usr/bin/env",
+                                        "OPENMSX_HOME=" + (folder / "home"),
+                                        "SDL_VIDEODRIVER=dummy",
+                                        openmsx,
+                                        "-setting",
+                                        folder / "settings.xml",
+                                        "-machine",
+                                        "Varnolt_Chip"};
+    command.insert(command.end(), moreArguments.begin(), moreArguments.end());
+    command.insert(command.end(), {"-script", folder / "run.tcl"});
+    const ProcessResult run = RunProcess(command, options);
     recording.wallSeconds = run.seconds;
+    const std::string wav = folder / "chip.wav";
     if (run.status != 0 || !std::filesystem::exists(wav)) {
         recording.problem = "openmsx failed (status " + std::to_string(run.status) + "): " + run.out + run.err;
         return recording;
@@ -87,6 +101,45 @@ inline ChipRecording RecordOnChip(const msx::RegisterStream& stream, const Scrat
     int rate = 0;
     recording.samples = audio::ReadWholeMono(wav, rate);
     if (rate != msx::kStreamRate) recording.problem = "openMSX recorded at " + std::to_string(rate) + " Hz";
+    return recording;
+}
+
+// The stream's writes put into the chip's registers at their emulated times.
+inline ChipRecording RecordOnChip(const msx::RegisterStream& stream, const ScratchFolder& folder) {
+    return RunOpenMsx(folder, ReplayScript(stream, folder / "chip.wav"));
+}
+
+// A cartridge run on the machine: recorded from the player's first chip write (tick 0) for
+// the given seconds and half a second more, every data write logged with its time.
+inline ChipRecording RecordCartridgeOnChip(const std::string& rom, double seconds, const ScratchFolder& folder) {
+    const std::string log = folder / "writes.log";
+    char length[32];
+    std::snprintf(length, sizeof length, "%.3f", seconds + 0.5);
+    const std::string script =
+        "set renderer none\nset throttle off\n"
+        "set ::log [open {" +
+        log +
+        "} w]\n"
+        "proc first_write {} {\n"
+        "    debug remove_watchpoint $::first\n"
+        "    set ::start [machine_info time]\n"
+        "    record start -audioonly {" +
+        (folder / "chip.wav") +
+        "}\n"
+        "    debug set_watchpoint write_io 0x7D {} {puts $::log \"[expr {[machine_info time] - $::start}] $::wp_last_value\"}\n"
+        "    after time " +
+        length +
+        " {record stop; close $::log; exit}\n"
+        "}\n"
+        "set ::first [debug set_watchpoint write_io 0x7C {} first_write]\n"
+        // A cartridge that never writes must not hang the test.
+        "after time [expr {" +
+        length + " + 60}] {exit}\n";
+    ChipRecording recording = RunOpenMsx(folder, script, {"-cart", rom, "-romtype", "ASCII16"});
+    std::istringstream lines(ReadFile(log));
+    double when = 0;
+    int value = 0;
+    while (lines >> when >> value) recording.dataWrites.emplace_back(when * msx::kStreamRate, value);
     return recording;
 }
 

@@ -9,10 +9,10 @@
 
 #include "driver.h"
 #include "fixtures.h"
-#include "fmvoice.h"
 #include "process.h"
 #include "programcheck.h"
 #include "programscore.h"
+#include "registerstream.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The model of the FM channel that the preview plays.
-#include "fmvoice.h"
+#include "registerstream.h"
 
 #include <gtest/gtest.h>
 
