@@ -81,6 +81,11 @@ struct Comparison {
     std::size_t loudFrames = 0;
     double worstLevelDb = 0;
     std::size_t worstLevelFrame = 0;
+    // Frames in which two channels sound one note: their sum swings with their phases,
+    // which the chip sets to a few microseconds (at 5 kHz, 3 us turn a note by a tenth of a
+    // cycle). Reported apart, not bounded.
+    std::size_t unisonFrames = 0;
+    double worstUnisonDb = 0;
     std::size_t notesCompared = 0;
     double worstPitchExcess = 0;  // how far past its bound the worst note lies; <= 0 holds
     std::string worstPitch;
@@ -129,6 +134,21 @@ Comparison Compare(const std::vector<double>& preview, const TickPlaces& inPrevi
     Comparison result;
     result.delay = static_cast<std::size_t>(inChip[0] - inPreview[0]);
     const std::size_t frames = (inPreview.size() - 1) / 2;
+    const std::vector<std::vector<HeldNote>> held = HeldNotes(channels);
+    std::vector<bool> unison(frames);
+    for (std::size_t k = 0; k < held.size(); ++k) {
+        for (std::size_t j = k + 1; j < held.size(); ++j) {
+            for (const HeldNote& a : held[k]) {
+                for (const HeldNote& b : held[j]) {
+                    if (a.note != b.note || a.end <= b.first || b.end <= a.first) continue;
+                    const std::int64_t first = std::max(a.first, b.first), end = std::min(a.end, b.end);
+                    for (std::int64_t f = first / 2; f <= (end - 1) / 2 && f < static_cast<std::int64_t>(frames); ++f) {
+                        unison[static_cast<std::size_t>(f)] = true;
+                    }
+                }
+            }
+        }
+    }
     std::vector<std::pair<double, double>> levels;  // chip, preview per loud frame
     std::vector<std::size_t> loud;
     for (std::size_t f = 0; f < frames; ++f) {
@@ -145,15 +165,18 @@ Comparison Compare(const std::vector<double>& preview, const TickPlaces& inPrevi
         std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
         result.gainDb = sorted[sorted.size() / 2];
         for (std::size_t i = 0; i < differences.size(); ++i) {
-            if (std::abs(differences[i] - result.gainDb) > std::abs(result.worstLevelDb)) {
-                result.worstLevelDb = differences[i] - result.gainDb;
+            const double off = differences[i] - result.gainDb;
+            if (unison[loud[i]]) {
+                ++result.unisonFrames;
+                if (std::abs(off) > std::abs(result.worstUnisonDb)) result.worstUnisonDb = off;
+            } else if (std::abs(off) > std::abs(result.worstLevelDb)) {
+                result.worstLevelDb = off;
                 result.worstLevelFrame = loud[i];
             }
         }
     }
 
     // Pitches: each held note long enough to measure, and alone within four bins.
-    const std::vector<std::vector<HeldNote>> held = HeldNotes(channels);
     result.worstPitchExcess = -1e9;
     for (std::size_t k = 0; k < held.size(); ++k) {
         for (const HeldNote& note : held[k]) {
@@ -229,12 +252,14 @@ void Report(const ScratchFolder& folder, const std::string& name, const std::str
     }
     std::printf(
         "%s: %.2f s, chip %.2f s in openMSX (%.1f s wall), starts %zu samples later, %+.2f dB louder\n"
-        "  level: %zu frames above %.0f dBFS, worst %+.2f dB in frame %zu\n"
+        "  level: %zu frames above %.0f dBFS, worst %+.2f dB in frame %zu; %zu with two channels on one "
+        "note, worst %+.2f dB\n"
         "  pitch: %zu held notes, worst %s\n"
         "  log-spectral distance %.2f dB\n",
         label.c_str(), static_cast<double>(preview.sound.size()) / kRate,
         static_cast<double>(chip.samples.size()) / kRate, chip.wallSeconds, c.delay, c.gainDb, c.loudFrames, kQuietDbfs,
-        c.worstLevelDb, c.worstLevelFrame, c.notesCompared, c.worstPitch.c_str(), c.distanceDb);
+        c.worstLevelDb, c.worstLevelFrame, c.unisonFrames, c.worstUnisonDb, c.notesCompared, c.worstPitch.c_str(),
+        c.distanceDb);
     ::testing::Test::RecordProperty("distance_db", std::to_string(c.distanceDb));
     EXPECT_GT(c.loudFrames, 0u);
     EXPECT_LE(std::abs(c.worstLevelDb), 1.0) << "in frame " << c.worstLevelFrame;
