@@ -86,6 +86,10 @@ struct Comparison {
     // cycle). Reported apart, not bounded.
     std::size_t unisonFrames = 0;
     double worstUnisonDb = 0;
+    // Frames in which every channel rests: what sounds there is the tail of the notes
+    // before (their release and the output's high-pass), not a level. Reported apart too.
+    std::size_t restFrames = 0;
+    double worstRestDb = 0;
     std::size_t notesCompared = 0;
     double worstPitchExcess = 0;  // how far past its bound the worst note lies; <= 0 holds
     std::string worstPitch;
@@ -136,6 +140,15 @@ Comparison Compare(const std::vector<double>& preview, const TickPlaces& inPrevi
     const std::size_t frames = (inPreview.size() - 1) / 2;
     const std::vector<std::vector<HeldNote>> held = HeldNotes(channels);
     std::vector<bool> unison(frames);
+    std::vector<bool> sounding(frames);
+    for (const std::vector<HeldNote>& notes : held) {
+        for (const HeldNote& note : notes) {
+            for (std::int64_t f = note.first / 2; f <= (note.end - 1) / 2 && f < static_cast<std::int64_t>(frames);
+                 ++f) {
+                sounding[static_cast<std::size_t>(f)] = true;
+            }
+        }
+    }
     for (std::size_t k = 0; k < held.size(); ++k) {
         for (std::size_t j = k + 1; j < held.size(); ++j) {
             for (const HeldNote& a : held[k]) {
@@ -166,7 +179,10 @@ Comparison Compare(const std::vector<double>& preview, const TickPlaces& inPrevi
         result.gainDb = sorted[sorted.size() / 2];
         for (std::size_t i = 0; i < differences.size(); ++i) {
             const double off = differences[i] - result.gainDb;
-            if (unison[loud[i]]) {
+            if (!sounding[loud[i]]) {
+                ++result.restFrames;
+                if (std::abs(off) > std::abs(result.worstRestDb)) result.worstRestDb = off;
+            } else if (unison[loud[i]]) {
                 ++result.unisonFrames;
                 if (std::abs(off) > std::abs(result.worstUnisonDb)) result.worstUnisonDb = off;
             } else if (std::abs(off) > std::abs(result.worstLevelDb)) {
@@ -253,13 +269,13 @@ void Report(const ScratchFolder& folder, const std::string& name, const std::str
     std::printf(
         "%s: %.2f s, chip %.2f s in openMSX (%.1f s wall), starts %zu samples later, %+.2f dB louder\n"
         "  level: %zu frames above %.0f dBFS, worst %+.2f dB in frame %zu; %zu with two channels on one "
-        "note, worst %+.2f dB\n"
+        "note, worst %+.2f dB; %zu where all rest, worst %+.2f dB\n"
         "  pitch: %zu held notes, worst %s\n"
         "  log-spectral distance %.2f dB\n",
         label.c_str(), static_cast<double>(preview.sound.size()) / kRate,
         static_cast<double>(chip.samples.size()) / kRate, chip.wallSeconds, c.delay, c.gainDb, c.loudFrames, kQuietDbfs,
-        c.worstLevelDb, c.worstLevelFrame, c.unisonFrames, c.worstUnisonDb, c.notesCompared, c.worstPitch.c_str(),
-        c.distanceDb);
+        c.worstLevelDb, c.worstLevelFrame, c.unisonFrames, c.worstUnisonDb, c.restFrames, c.worstRestDb,
+        c.notesCompared, c.worstPitch.c_str(), c.distanceDb);
     ::testing::Test::RecordProperty("distance_db", std::to_string(c.distanceDb));
     EXPECT_GT(c.loudFrames, 0u);
     EXPECT_LE(std::abs(c.worstLevelDb), 1.0) << "in frame " << c.worstLevelFrame;
@@ -332,18 +348,24 @@ void CheckCartridgeOnChip(const ScratchFolder& folder, const std::string& name) 
     for (std::size_t i = 0; i < stream.writes.size(); ++i) {
         asWritten.writes[i].sample = std::llround(chip.dataWrites[i].first);
     }
-    asWritten.endSample = asWritten.writes.back().sample;
+    asWritten.endSample = asWritten.writes.back().sample + (stream.endSample - stream.writes.back().sample);
     const std::vector<double> onItsClock = msx::RenderStream(asWritten, preview.score.channels.size(), kRate);
     const auto latency = static_cast<std::int64_t>(ChipDelay(onItsClock, chip.samples));
     TickPlaces chipPlaces = places;
     for (std::int64_t& place : chipPlaces) place += latency;
+    if (const char* keep = std::getenv("VARNOLT_CHIP_RECORDINGS")) {
+        WriteFile(std::string(keep) + "/" + name + ".rom.preview.wav",
+                  audio::EncodeWav(onItsClock, 1, kRate, audio::WavSamples::Pcm16));
+    }
     const Comparison c = Compare(onItsClock, places, chip.samples, chipPlaces, preview.score.channels);
     Report(folder, name, name + ".rom", preview, chip, c);
-    // It plays to its end: the last of the stream's writes (the last key-off) comes within a
-    // frame of the music's end, and the recording holds it all.
+    // It plays to its end: the stream's last write (the last key-off) comes within a frame
+    // of its time, and the recording holds the music to its end.
     const double lastWrite = chip.dataWrites[stream.writes.size() - 1].first;
-    std::printf("  the stream's last write after %.4f s, the music ends at %.4f s\n", lastWrite / kRate, seconds);
-    EXPECT_NEAR(lastWrite, static_cast<double>(stream.endSample), msx::kSamplesPerTick);
+    const double lastWriteDue = static_cast<double>(stream.writes.back().sample);
+    std::printf("  the stream's last write after %.4f s, due at %.4f s; the music lasts %.4f s\n", lastWrite / kRate,
+                lastWriteDue / kRate, seconds);
+    EXPECT_NEAR(lastWrite, lastWriteDue, msx::kSamplesPerTick);
     EXPECT_GE(static_cast<std::int64_t>(chip.samples.size()), chipPlaces.back());
 }
 
@@ -386,6 +408,34 @@ TEST(Chip, TheExampleOnACartridge) {
     ScratchFolder folder;
     WriteFile(folder / "glide.txt", ReadFile(std::string(VARNOLT_EXAMPLES_DIR) + "/glide.txt"));
     CheckCartridgeOnChip(folder, "glide");
+}
+
+// Ten minutes of a tune in four voices (17999 frames of 1/30 s): a melody and its octave,
+// a fifth above and a slow bass, with a tremolo that moves the volumes.
+TEST(Chip, TenMinutesOnACartridge) {
+    ScratchFolder folder;
+    AnalysisFileBuilder analysis;
+    const int scale[] = {0, 2, 4, 7, 9, 12, 9, 7, 4, 2, 0, -5};
+    for (int f = 0; f < 17999; ++f) {
+        const int melody = 60 + scale[(f / 15) % 12];  // a new note every half second
+        const int bass = 36 + scale[(f / 120) % 12];
+        const auto field = [](int note) {  // the frequency field, tenths of a hertz
+            return static_cast<std::int32_t>(std::lround(4400 * std::pow(2.0, (note - 57) / 12.0)));
+        };
+        const auto level = static_cast<std::int32_t>(20000 + 12000 * std::sin(f * 0.05));
+        analysis.Frame({{{level, field(melody)},
+                         {level / 2, field(melody + 12)},
+                         {level / 3, field(melody + 7)},
+                         {30000, field(bass)},
+                         {0, 0},
+                         {0, 0},
+                         {0, 0},
+                         {0, 0}}});
+    }
+    WriteFile(folder / "tune.dat", analysis.Trailer(30).Bytes());
+    const ProcessResult converted = Varnolt({"convert", folder / "tune.dat"});
+    ASSERT_EQ(converted.status, 1) << converted.err;  // written, but far too large for BASIC
+    CheckCartridgeOnChip(folder, "tune");
 }
 
 TEST(Chip, ASpokenSentence) {
