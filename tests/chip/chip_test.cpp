@@ -309,6 +309,7 @@ void CheckOnChip(const ScratchFolder& folder, const std::string& name) {
 void CheckCartridgeOnChip(const ScratchFolder& folder, const std::string& name) {
     const ProcessResult rom = Varnolt({"rom", folder / (name + ".txt")});
     ASSERT_EQ(rom.status, 0) << rom.err;
+    std::printf("%s", rom.out.substr(rom.out.find(name + ".txt")).c_str());
     const Previewed preview = PreviewOf(folder, name);
     const msx::RegisterStream stream = msx::StreamOfScore(preview.score.channels);
     const double seconds = static_cast<double>(stream.endSample) / kRate;
