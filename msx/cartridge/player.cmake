@@ -16,5 +16,7 @@ add_custom_command(
   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/cartridge/player.asm ${CMAKE_CURRENT_SOURCE_DIR}/cartridge/embed.cmake
   COMMENT "Assembling the cartridge player"
   VERBATIM)
-target_sources(varnolt_msx PRIVATE ${player_dir}/cartridgeplayer.h)
+# A target of its own, so that copies of the library elsewhere (the fuzz build) can wait for it.
+add_custom_target(varnolt_cartridge_player DEPENDS ${player_dir}/cartridgeplayer.h)
+add_dependencies(varnolt_msx varnolt_cartridge_player)
 target_include_directories(varnolt_msx PRIVATE ${player_dir})

@@ -34,7 +34,8 @@ std::string Waveform(const std::vector<double>& sound, std::size_t first, std::s
     char point[48];
     for (std::size_t n = 0; n < count; ++n) {
         const double value = first + n < sound.size() ? sound[first + n] * gain : 0.0;
-        std::snprintf(point, sizeof point, "%.1f,%.1f ", x + width * static_cast<double>(n) / static_cast<double>(count),
+        std::snprintf(point, sizeof point, "%.1f,%.1f ",
+                      x + width * static_cast<double>(n) / static_cast<double>(count),
                       y + height / 2 - std::clamp(value, -1.0, 1.0) * height / 2);
         points += point;
     }
@@ -72,7 +73,8 @@ int main(int argc, char** argv) {
     double peak = 1e-9;
     const auto first = static_cast<std::size_t>(at * previewRate);
     const auto count = static_cast<std::size_t>(kWindowSeconds * previewRate);
-    for (std::size_t n = first; n < first + count && n < preview.size(); ++n) peak = std::max(peak, std::abs(preview[n]));
+    for (std::size_t n = first; n < first + count && n < preview.size(); ++n)
+        peak = std::max(peak, std::abs(preview[n]));
 
     std::string svg =
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"910\" height=\"425\" font-family=\"sans-serif\" "
@@ -114,7 +116,8 @@ int main(int argc, char** argv) {
                       240 + 160.0 * db / kFloorDb + 4, db, 240 + 160.0 * db / kFloorDb, 240 + 160.0 * db / kFloorDb);
         svg += text;
     }
-    std::snprintf(text, sizeof text, "<text x=\"20\" y=\"415\" font-size=\"11\">0 s</text>\n"
+    std::snprintf(text, sizeof text,
+                  "<text x=\"20\" y=\"415\" font-size=\"11\">0 s</text>\n"
                   "<text x=\"850\" y=\"415\" font-size=\"11\">%.1f s</text>\n",
                   static_cast<double>(frames) * kFrameSeconds);
     svg += text;
