@@ -21,8 +21,6 @@ namespace varnolt::cli {
 
 namespace {
 
-constexpr std::size_t kProblemsShown = 20;
-
 std::string BaseName(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -39,28 +37,13 @@ struct ChipFile {
 // The program's score as preview reads it, its stream, and the file made of it. Prints
 // every line and returns the exit status.
 int WriteChipFile(const std::string& input, const std::string& output, const ChipFile& file) {
-    if (IsSameFile(input, output)) {
-        PrintFailure(output, Translated(file.replacesTheProgram));
-        return kExitFailed;
-    }
-    if (ReportWrongKindOfFile(input)) return kExitFailed;
-    std::string problem;
-    const std::optional<std::string> text = ReadProgramText(input, problem);
-    if (!text) {
-        PrintFailure(input, problem);
-        return kExitFailed;
-    }
+    const std::optional<std::string> text = ProgramToPlay(input, output, file.replacesTheProgram);
+    if (!text) return kExitFailed;
     const msx::ProgramScore score = msx::CheckedScoreOfProgram(
         *text, msx::kLongestScoreTicks,
         [&](const std::string& warning) { PrintFailure(input, Format("warning: %1", {warning})); });
     if (!score.problems.empty()) {
-        for (std::size_t i = 0; i < score.problems.size() && i < kProblemsShown; ++i) {
-            PrintFailure(input, score.problems[i]);
-        }
-        if (score.problems.size() > kProblemsShown) {
-            PrintFailure(input, Format("and %1 more", {std::to_string(score.problems.size() - kProblemsShown)}));
-        }
-        PrintFailure(input, Translated("cannot be played; nothing written"));
+        PrintUnplayable(input, score.problems);
         return kExitFailed;
     }
     const msx::RegisterStream stream = msx::StreamOfScore(score.channels);

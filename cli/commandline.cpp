@@ -118,11 +118,18 @@ void PrintFailure(const std::string& name, const std::string& what) {
 
 bool StdoutIsIntact() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
 
-std::optional<std::string> ReadProgramText(const std::string& path, std::string& problem) {
+std::optional<std::string> ProgramToPlay(const std::string& input, const std::string& output,
+                                         const char* replacesTheProgram) {
+    if (IsSameFile(input, output)) {
+        PrintFailure(output, Translated(replacesTheProgram));
+        return std::nullopt;
+    }
+    if (ReportWrongKindOfFile(input)) return std::nullopt;
     // Far beyond the largest program the converter writes (under 1 MB).
     constexpr std::size_t kLargestProgram = 64 << 20;
     std::string text;
-    const FileReadResult read = ReadRegularFile(path, kLargestProgram, [&](std::string_view piece) { text += piece; });
+    std::string problem;
+    const FileReadResult read = ReadRegularFile(input, kLargestProgram, [&](std::string_view piece) { text += piece; });
     switch (read.problem) {
         case FileReadProblem::None: return text;
         case FileReadProblem::CannotOpen: problem = Format("cannot open: %1", {std::strerror(read.error)}); break;
@@ -131,7 +138,17 @@ std::optional<std::string> ReadProgramText(const std::string& path, std::string&
         case FileReadProblem::TooLarge: problem = Translated("too large for a program text"); break;
         case FileReadProblem::Shrank: problem = Translated("the file shrank while it was read"); break;
     }
+    PrintFailure(input, problem);
     return std::nullopt;
+}
+
+void PrintUnplayable(const std::string& input, const std::vector<std::string>& problems) {
+    constexpr std::size_t kProblemsShown = 20;
+    for (std::size_t i = 0; i < problems.size() && i < kProblemsShown; ++i) PrintFailure(input, problems[i]);
+    if (problems.size() > kProblemsShown) {
+        PrintFailure(input, Format("and %1 more", {std::to_string(problems.size() - kProblemsShown)}));
+    }
+    PrintFailure(input, Translated("cannot be played; nothing written"));
 }
 
 }  // namespace varnolt::cli

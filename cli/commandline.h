@@ -53,8 +53,15 @@ std::string ShellWord(const std::string& name);
 // takes it.
 bool ReportWrongKindOfFile(const std::string& file);
 
-// The whole text of a program for preview or vgm, or nothing with the reason in problem.
-std::optional<std::string> ReadProgramText(const std::string& path, std::string& problem);
+// For preview, vgm and rom: the text of the program at input, once output is known to be
+// another file and input a program text; nothing, having said why on stderr, otherwise.
+// replacesTheProgram: what to say when output names input itself.
+std::optional<std::string> ProgramToPlay(const std::string& input, const std::string& output,
+                                         const char* replacesTheProgram);
+
+// What keeps a program from being played, at most twenty lines and how many more, then
+// that nothing was written.
+void PrintUnplayable(const std::string& input, const std::vector<std::string>& problems);
 
 // Flushes stdout: false when lines a script expects were lost (a full disk behind it).
 bool StdoutIsIntact();

@@ -1,7 +1,6 @@
 #include "previewcommand.h"
 
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
@@ -21,30 +20,14 @@ namespace {
 constexpr int kDefaultRate = 44100;
 constexpr int kLowestRate = 8000;
 constexpr int kHighestRate = 192000;
-constexpr std::size_t kProblemsShown = 20;
-
 int Preview(const std::string& input, const std::string& output, int rate) {
-    if (IsSameFile(input, output)) {
-        PrintFailure(output, Translated("the preview would replace the program; name another with -o"));
-        return kExitFailed;
-    }
-    if (ReportWrongKindOfFile(input)) return kExitFailed;
-    std::string problem;
-    const std::optional<std::string> text = ReadProgramText(input, problem);
-    if (!text) {
-        PrintFailure(input, problem);
-        return kExitFailed;
-    }
+    const std::optional<std::string> text =
+        ProgramToPlay(input, output, "the preview would replace the program; name another with -o");
+    if (!text) return kExitFailed;
     const audio::ProgramPreview preview = audio::PreviewProgram(
         *text, rate, [&](const std::string& warning) { PrintFailure(input, Format("warning: %1", {warning})); });
     if (!preview.problems.empty()) {
-        for (std::size_t i = 0; i < preview.problems.size() && i < kProblemsShown; ++i) {
-            PrintFailure(input, preview.problems[i]);
-        }
-        if (preview.problems.size() > kProblemsShown) {
-            PrintFailure(input, Format("and %1 more", {std::to_string(preview.problems.size() - kProblemsShown)}));
-        }
-        PrintFailure(input, Translated("cannot be played; nothing written"));
+        PrintUnplayable(input, preview.problems);
         return kExitFailed;
     }
     if (preview.tooLong) {

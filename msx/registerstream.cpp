@@ -79,7 +79,9 @@ std::array<std::uint8_t, 8> Voice63Instrument() {
 RegisterStream StreamOfScore(const std::vector<ChannelScore>& channels) {
     StreamMaker maker(channels.size());
     const std::array<std::uint8_t, 8> instrument = Voice63Instrument();
-    for (std::uint8_t reg = 0; reg < instrument.size(); ++reg) maker.Write(0, reg, instrument[reg]);
+    for (std::size_t reg = 0; reg < instrument.size(); ++reg) {
+        maker.Write(0, static_cast<std::uint8_t>(reg), instrument[reg]);
+    }
 
     std::int64_t endSample = 0;
     for (std::size_t k = 0; k < channels.size(); ++k) {

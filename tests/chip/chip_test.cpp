@@ -27,7 +27,7 @@ namespace {
 constexpr int kRate = msx::kStreamRate;
 constexpr double kQuietDbfs = -40;  // levels are compared where the chip is louder than this
 // Levels are compared per frame of 1/30 s, the analysis's own unless it says otherwise.
-constexpr std::size_t kFrameSamples = 2 * msx::kSamplesPerTick;
+constexpr std::size_t kFrameSamples = std::size_t{2} * msx::kSamplesPerTick;
 
 ProcessResult Varnolt(const std::vector<std::string>& arguments) {
     ProcessOptions options;
@@ -64,7 +64,8 @@ double FrequencyNear(const std::vector<double>& sound, std::size_t first, std::s
     const auto spectrum = [&](std::size_t start) {
         std::complex<double> sum;
         for (std::size_t n = 0; n < length; ++n) {
-            const double window = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(n) / length);
+            const double window =
+                0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(n) / static_cast<double>(length));
             sum += window * sound[start + n] * std::polar(1.0, -omega * static_cast<double>(n));
         }
         return sum;
@@ -173,6 +174,7 @@ Comparison Compare(const std::vector<double>& preview, const TickPlaces& inPrevi
     result.loudFrames = levels.size();
     if (!levels.empty()) {
         std::vector<double> differences;
+        differences.reserve(levels.size());
         for (const auto& [c, p] : levels) differences.push_back(c - p);
         std::vector<double> sorted = differences;
         std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());

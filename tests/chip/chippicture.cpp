@@ -103,7 +103,8 @@ int main(int argc, char** argv) {
         char point[48];
         for (std::size_t f = 0; f < frames; ++f) {
             const double value = std::clamp(db[f] + shift, kFloorDb, 0.0);
-            std::snprintf(point, sizeof point, "%.1f,%.1f ", 20 + 860.0 * static_cast<double>(f) / frames,
+            std::snprintf(point, sizeof point, "%.1f,%.1f ",
+                          20 + 860.0 * static_cast<double>(f) / static_cast<double>(frames),
                           240 + 160 * value / kFloorDb);
             points += point;
         }
