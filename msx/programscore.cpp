@@ -12,6 +12,7 @@ namespace varnolt::msx {
 namespace {
 
 constexpr int kVoiceModelled = 63;
+constexpr std::size_t kChannelsOfTheSetUp = 5;
 constexpr double kTicksPerWholeNoteAtT1 = 14400;  // 60 ticks a second, 4 quarters a minute at T1
 constexpr std::array<int, 7> kSemitoneOfLetter = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
 
@@ -99,6 +100,17 @@ private:
     }
 
     void ReadString(std::size_t k, std::string_view text) {
+        // _MUSIC(1,0,1,1,1,1,1) gives five strings a channel each; a sixth would be the
+        // rhythm part, and the chip has no channel for more.
+        if (k >= kChannelsOfTheSetUp) {
+            if (!text.empty()) {
+                Problem(
+                    Format("PLAY string %1: the set-up lines give five FM channels; a sixth string plays the "
+                           "rhythm, which is not modelled",
+                           {std::to_string(k + 1)}));
+            }
+            return;
+        }
         if (states_.size() <= k) states_.resize(k + 1);
         ChannelState& channel = states_[k];
         const std::string where = Format("PLAY string %1", {std::to_string(k + 1)});

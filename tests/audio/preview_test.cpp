@@ -114,6 +114,9 @@ TEST(Preview, PlaysWhatConvertWritesAndRefusesWhatItCannot) {
                   "1010 PLAY#2,\"" + std::string(120, 'A') + "\"", "1020 PLAY#2,\"" + std::string(120, 'A') + "\""}),
          "line 1010: PLAY string 1: the program plays for more than the 25 minutes a preview renders"},
         {Program({"1000 PLAY#2,\"@63A\" : PLAY#2,\"B\""}), "line 1000: only a line of one PLAY #2 statement"},
+        // The chip has nine channels, and _MUSIC(1,0,1,1,1,1,1) gives five of them.
+        {Program({"1000 PLAY#2,\"@63A\",,,,,\"B\""}),
+         "line 1000: PLAY string 6: the set-up lines give five FM channels"},
     };
     for (const auto& c : refused) {
         WriteFile(folder / "bad.txt", c.program);
