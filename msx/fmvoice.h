@@ -1,9 +1,9 @@
 // What MSX-MUSIC's YM2413 makes of register writes for the converter's voice 63, as
-// measured on openMSX's YM2413 (the core modelled from the die). The voice's modulator is fully
-// attenuated yet not silent: the carrier is a sine with a second harmonic 25.4 dB down
+// measured on openMSX's YM2413 (the core modelled from the die). The voice's modulator is
+// fully attenuated yet not silent: the carrier is a sine with a second harmonic 25.4 dB down
 // (and a third 56 dB down). It starts at once from silence and holds its level while the
 // key is down; struck again while it sounds, it first dies away (the chip's damp phase)
-// and then starts anew; let go, it is gone within a fraction of a millisecond.
+// and then starts anew; let go, it is gone in 1.4 ms.
 #pragma once
 
 #include <cstddef>

@@ -17,7 +17,8 @@ std::array<std::uint8_t, 8> Voice63Instrument();
 // String k of the score plays FM channel k (MSX-MUSIC gives each string the lowest free
 // channel). Each event starts at its whole tick: a struck note keys the channel off and,
 // a sample later, sets pitch, volume and key-on; a tie changes pitch and volume with the
-// key held; a rest and the channel's end key it off. Only registers that change are written.
+// key held; a rest and the channel's end key it off. A register is written the first time
+// and then only when its value changes.
 RegisterStream StreamOfScore(const std::vector<ChannelScore>& channels);
 
 // The score played: its stream on the chip, one channel for each string.
