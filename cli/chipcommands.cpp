@@ -50,9 +50,6 @@ int WriteChipFile(const std::string& input, const std::string& output, const Chi
     std::string bytes;
     try {
         bytes = file.make(stream, BaseName(input));
-    } catch (const std::bad_alloc&) {
-        PrintFailure(input, Translated(file.notEnoughMemory));
-        return kExitFailed;
     } catch (const std::logic_error& error) {  // a stream the cartridge cannot hold
         PrintFailure(input, Format("%1; nothing written", {error.what()}));
         return kExitFailed;
@@ -102,8 +99,8 @@ int RunVgmCommand(CommandArguments& arguments) {
 }
 
 int RunRomCommand(CommandArguments& arguments) {
-    // The longest program plays 25 minutes; its stream takes a few MB at most, well within
-    // the mapper's 4 MB (a 20-minute five-channel program takes 1 MB).
+    // The longest program plays 25 minutes; its stream takes a few MB at most, within the
+    // mapper's 4 MB (a 20-minute five-channel program takes 1 MB); more is refused.
     return RunChipCommand(
         arguments, ".rom",
         {"the ROM would replace the program; name another with -o", "the ROM", "not enough memory for the ROM",
