@@ -308,14 +308,14 @@ void CheckOnChip(const ScratchFolder& folder, const std::string& name) {
 // machine and compares it with the other. The player writes each tick's registers on a
 // VDP interrupt, within half a frame of the tick's time: each tick is compared where the
 // log of the chip's writes puts it.
-void CheckCartridgeOnChip(const ScratchFolder& folder, const std::string& name) {
+void CheckCartridgeOnChip(const ScratchFolder& folder, const std::string& name, Machine kind = Machine::At60Hz) {
     const ProcessResult rom = Varnolt({"rom", folder / (name + ".txt")});
     ASSERT_EQ(rom.status, 0) << rom.err;
     std::printf("%s", rom.out.substr(rom.out.find(name + ".txt")).c_str());
     const Previewed preview = PreviewOf(folder, name);
     const msx::RegisterStream stream = msx::StreamOfScore(preview.score.channels);
     const double seconds = static_cast<double>(stream.endSample) / kRate;
-    const ChipRecording chip = RecordCartridgeOnChip(folder / (name + ".rom"), seconds, folder);
+    const ChipRecording chip = RecordCartridgeOnChip(folder / (name + ".rom"), seconds, folder, kind);
     ASSERT_EQ(chip.problem, "");
 
     // The chip got every write of the stream, in order, and then the player's key-offs of all
@@ -361,7 +361,7 @@ void CheckCartridgeOnChip(const ScratchFolder& folder, const std::string& name) 
                   audio::EncodeWav(onItsClock, 1, kRate, audio::WavSamples::Pcm16));
     }
     const Comparison c = Compare(onItsClock, places, chip.samples, chipPlaces, preview.score.channels);
-    Report(folder, name, name + ".rom", preview, chip, c);
+    Report(folder, name, name + (kind == Machine::At60Hz ? ".rom" : ".rom at 50 Hz"), preview, chip, c);
     // It plays to its end: the stream's last write (the last key-off) comes within a frame
     // of its time, and the recording holds the music to its end.
     const double lastWrite = chip.dataWrites[stream.writes.size() - 1].first;
@@ -411,6 +411,13 @@ TEST(Chip, TheExampleOnACartridge) {
     ScratchFolder folder;
     WriteFile(folder / "glide.txt", ReadFile(std::string(VARNOLT_EXAMPLES_DIR) + "/glide.txt"));
     CheckCartridgeOnChip(folder, "glide");
+}
+
+// A 50 Hz machine catches up six ticks in five frames, and ends in time all the same.
+TEST(Chip, TheExampleOnACartridgeAt50Hz) {
+    ScratchFolder folder;
+    WriteFile(folder / "glide.txt", ReadFile(std::string(VARNOLT_EXAMPLES_DIR) + "/glide.txt"));
+    CheckCartridgeOnChip(folder, "glide", Machine::At50Hz);
 }
 
 // Ten minutes of a tune in four voices (17999 frames of 1/30 s): a melody and its octave,

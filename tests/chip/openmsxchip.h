@@ -52,11 +52,13 @@ struct ChipRecording {
     std::vector<std::pair<double, std::uint8_t>> dataWrites;
 };
 
-// Runs openMSX headless on C-BIOS MSX2+ (Japanese, 60 Hz) with the chip core set to
-// NukeYKT, in a scratch home that leaves the user's settings alone; the script records
-// chip.wav in the folder.
+// The free machines with MSX-MUSIC: C-BIOS MSX2+, Japanese at 60 Hz or European at 50 Hz.
+enum class Machine : std::uint8_t { At60Hz, At50Hz };
+
+// Runs openMSX headless on C-BIOS MSX2+ with the chip core set to NukeYKT, in a scratch
+// home that leaves the user's settings alone; the script records chip.wav in the folder.
 inline ChipRecording RunOpenMsx(const ScratchFolder& folder, const std::string& script,
-                                const std::vector<std::string>& moreArguments = {}) {
+                                const std::vector<std::string>& moreArguments = {}, Machine kind = Machine::At60Hz) {
     ChipRecording recording;
     const std::string openmsx = ProgramOnPath("openmsx");
     if (openmsx.empty()) {
@@ -65,7 +67,8 @@ inline ChipRecording RunOpenMsx(const ScratchFolder& folder, const std::string& 
     }
     const std::filesystem::path machines = folder.Path() / "home" / "share" / "machines";
     std::filesystem::create_directories(machines);
-    std::string machine = ReadFile("/usr/share/openmsx/machines/C-BIOS_MSX2+_JP.xml");
+    std::string machine = ReadFile(kind == Machine::At60Hz ? "/usr/share/openmsx/machines/C-BIOS_MSX2+_JP.xml"
+                                                           : "/usr/share/openmsx/machines/C-BIOS_MSX2+.xml");
     const std::string device = "<MSX-MUSIC id=\"C-BIOS MSX-MUSIC\">";
     const std::size_t found = machine.find(device);
     if (found == std::string::npos) {
@@ -111,7 +114,8 @@ inline ChipRecording RecordOnChip(const msx::RegisterStream& stream, const Scrat
 
 // A cartridge run on the machine: recorded from the player's first chip write (tick 0) for
 // the given seconds and half a second more, every data write logged with its time.
-inline ChipRecording RecordCartridgeOnChip(const std::string& rom, double seconds, const ScratchFolder& folder) {
+inline ChipRecording RecordCartridgeOnChip(const std::string& rom, double seconds, const ScratchFolder& folder,
+                                           Machine kind) {
     const std::string log = folder / "writes.log";
     char length[32];
     std::snprintf(length, sizeof length, "%.3f", seconds + 0.5);
@@ -135,7 +139,7 @@ inline ChipRecording RecordCartridgeOnChip(const std::string& rom, double second
         // A cartridge that never writes must not hang the test.
         "after time [expr {" +
         length + " + 60}] {exit}\n";
-    ChipRecording recording = RunOpenMsx(folder, script, {"-cart", rom, "-romtype", "ASCII16"});
+    ChipRecording recording = RunOpenMsx(folder, script, {"-cart", rom, "-romtype", "ASCII16"}, kind);
     std::istringstream lines(ReadFile(log));
     double when = 0;
     int value = 0;
