@@ -356,12 +356,13 @@ void CheckCartridgeOnChip(const ScratchFolder& folder, const std::string& name, 
     const auto latency = static_cast<std::int64_t>(ChipDelay(onItsClock, chip.samples));
     TickPlaces chipPlaces = places;
     for (std::int64_t& place : chipPlaces) place += latency;
+    const std::string label = name + (kind == Machine::At60Hz ? ".rom" : ".rom at 50 Hz");
     if (const char* keep = std::getenv("VARNOLT_CHIP_RECORDINGS")) {
-        WriteFile(std::string(keep) + "/" + name + ".rom.preview.wav",
+        WriteFile(std::string(keep) + "/" + label + ".preview.wav",
                   audio::EncodeWav(onItsClock, 1, kRate, audio::WavSamples::Pcm16));
     }
     const Comparison c = Compare(onItsClock, places, chip.samples, chipPlaces, preview.score.channels);
-    Report(folder, name, name + (kind == Machine::At60Hz ? ".rom" : ".rom at 50 Hz"), preview, chip, c);
+    Report(folder, name, label, preview, chip, c);
     // It plays to its end: the stream's last write (the last key-off) comes within a frame
     // of its time, and the recording holds the music to its end.
     const double lastWrite = chip.dataWrites[stream.writes.size() - 1].first;
