@@ -30,6 +30,7 @@ std::string RecordingAnalysis::Run(const AnalysisProgressFunction& progress) {
     const int fps = part_.framesPerSecond;
     AnalysisSettings settings = part_.settings;
     settings.maxFrequency = std::min(settings.maxFrequency, rate / 2);
+    settings.maxPartials = PeaksToChooseFrom(part_.pick, part_.settings.maxPartials);
     SinusoidalAnalyser analyser(reader_.Info().sampleRate, settings);
     WindowedStretch stretch(reader_, firstSample_, sampleCount_);
     std::vector<double> window(static_cast<std::size_t>(analyser.WindowLength()));
@@ -39,9 +40,10 @@ std::string RecordingAnalysis::Run(const AnalysisProgressFunction& progress) {
         const auto centre = static_cast<std::int64_t>(std::llround((static_cast<double>(f) + 0.5) * rate / fps));
         stretch.Window(centre, analyser.WindowLength(), window.data());
         frames[f] = analyser.Analyse(window.data());
-        partialCount_ += frames[f].size();
         if (progress) progress(f + 1, frameCount_);
     }
+    PickPartials(frames, part_.pick, reader_.Info().sampleRate, part_.settings.maxPartials);
+    for (const auto& frame : frames) partialCount_ += frame.size();
     return EncodePartialFrames(frames, fps);
 }
 

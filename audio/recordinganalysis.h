@@ -1,5 +1,6 @@
 // A recording, or a part of it, analysed into the bytes of an analysis file: one frame of
-// the loudest partials per 1/framesPerSecond second, each window centred on its frame.
+// partials per 1/framesPerSecond second, each window centred on its frame, chosen and
+// ordered by the pick.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "analysisfile.h"
+#include "partialpick.h"
 #include "sinusoidal.h"
 #include "soundfile.h"
 
@@ -21,6 +23,7 @@ inline constexpr double kLongestAnalysedSeconds = 365.0 * 24 * 3600;
 struct RecordingPart {
     int framesPerSecond = 30;
     AnalysisSettings settings;
+    PartialPick pick = PartialPick::Closest;
     double startSeconds = 0.0;              // 0 to kLongestAnalysedSeconds
     std::optional<double> durationSeconds;  // to the end when not given
 };

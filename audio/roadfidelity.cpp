@@ -43,11 +43,12 @@ private:
 
 }  // namespace
 
-RoadFidelity MeasureRoadFidelity(const std::string& recording, int framesPerSecond,
+RoadFidelity MeasureRoadFidelity(const std::string& recording, int framesPerSecond, PartialPick pick,
                                  std::span<const int> channelCounts) {
     RoadFidelity fidelity;
     RecordingPart part;
     part.framesPerSecond = framesPerSecond;
+    part.pick = pick;
     RecordingAnalysis analysis(recording, part);
     if (analysis.Problem() != RecordingPartProblem::None) {
         fidelity.problem = Translate(analysis.Problem() == RecordingPartProblem::TooManyFrames

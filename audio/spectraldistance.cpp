@@ -36,10 +36,15 @@ std::vector<std::vector<double>> ShortSpectra(const std::vector<double>& sound, 
 
 }  // namespace
 
-double LogSpectralDistance(const std::vector<double>& reference, const std::vector<double>& other, int sampleRate,
-                           double minHz, double maxHz) {
+int ShortSpectrumLength(int sampleRate) {
     int length = 1;
     while (length < 0.046 * sampleRate) length *= 2;
+    return length;
+}
+
+double LogSpectralDistance(const std::vector<double>& reference, const std::vector<double>& other, int sampleRate,
+                           double minHz, double maxHz) {
+    const int length = ShortSpectrumLength(sampleRate);
     const int hop = length / 4;
     const std::size_t longest = std::max(reference.size(), other.size());
     const int windows = static_cast<int>((longest + hop - 1) / hop);

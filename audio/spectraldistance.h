@@ -5,6 +5,9 @@
 
 namespace varnolt::audio {
 
+// Samples in each window: the power of two that first reaches 46 ms.
+int ShortSpectrumLength(int sampleRate);
+
 // Short spectra of both sounds (Hann windows of about 46 ms, a quarter window apart);
 // for each window the root mean square, over the bins from minHz to maxHz, of the
 // difference of their levels in dB; the mean of that over the windows in which the

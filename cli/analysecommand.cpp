@@ -15,6 +15,7 @@
 #include "files.h"
 #include "language.h"
 #include "mmlwriter.h"
+#include "partialpick.h"
 #include "programcheck.h"
 #include "recordinganalysis.h"
 #include "sinusoidal.h"
@@ -152,6 +153,11 @@ int Analyse(const std::string& input, const std::string& output, const audio::Re
 
 }  // namespace
 
+audio::PartialPick PickOption(CommandArguments& arguments) {
+    const std::vector<std::string> names(std::rbegin(audio::kPartialPickNames), std::rend(audio::kPartialPickNames));
+    return *audio::PartialPickNamed(arguments.Word("--pick", names, names.front()));
+}
+
 int RunAnalyseCommand(CommandArguments& arguments) {
     const std::vector<std::string>& inputs = arguments.Operands();
     const std::optional<std::string> givenOutput = arguments.Output();
@@ -160,6 +166,7 @@ int RunAnalyseCommand(CommandArguments& arguments) {
     const std::optional<double> duration = arguments.Number("--duration");
     const std::optional<double> maxFrequency = arguments.Number("--max-freq");
     const std::optional<double> minFrequency = arguments.Number("--min-freq");
+    part.pick = PickOption(arguments);
     const std::optional<double> start = arguments.Number("--start");
     part.framesPerSecond = arguments.Unit();
     part.settings.minFrequency = minFrequency.value_or(part.settings.minFrequency);

@@ -1,7 +1,12 @@
 // varnolt analyse: its usage and help (listed in the table of commands.cpp) and its run.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
+
+namespace varnolt::audio {
+enum class PartialPick : std::uint8_t;  // partialpick.h: the command of varnolt links no audio
+}  // namespace varnolt::audio
 
 namespace varnolt::cli {
 
@@ -9,20 +14,26 @@ class CommandArguments;
 
 inline constexpr std::string_view kAnalyseUsage =
     "usage: varnolt analyse [--unit 15|20|30|60] [-o OUTPUT.dat] [--min-freq HZ] [--max-freq HZ]\n"
-    "                       [--start S] [--duration S] INPUT\n";
+    "                       [--start S] [--duration S] [--pick closest|loudest] INPUT\n";
 
 inline constexpr std::string_view kAnalyseHelp =
     "analyse turns a recording (WAV, FLAC, OGG/Vorbis, AIFF, ...) into an analysis file:\n"
-    "one frame per 1/unit second, its eight loudest sine waves, loudest first.\n"
+    "one frame per 1/unit second, eight of its sine waves, in the order --pick gives.\n"
     "  --unit N           frame duration 1/N second: 15, 20, 30 or 60 (default 30)\n"
     "  -o, --output FILE  the analysis file (default: INPUT with .dat for its extension)\n"
     "  --min-freq HZ      lowest frequency kept (default 32.7, C of octave 1)\n"
     "  --max-freq HZ      highest frequency kept (default 8133.6, still B of octave 8)\n"
     "  --start S          analyse from S seconds into the recording (default 0)\n"
     "  --duration S       analyse S seconds at most (default: to the end)\n"
+    "  --pick HOW         which sine waves come first (the channels play the first 3 to 5):\n"
+    "                     closest (default): each next the one that brings the channels'\n"
+    "                     sound closest to the frame's; loudest: the loudest first\n"
     "Warnings on stderr, the analysis file written all the same: a --max-freq above B of\n"
     "octave 8 (convert writes partials above it as rests), and an analysis whose program,\n"
     "as convert makes it by default (4 channels), would not fit in an MSX's memory.\n";
+
+// --pick, for analyse and fidelity: closest unless told.
+audio::PartialPick PickOption(CommandArguments& arguments);
 
 // varnolt analyse ..., past the preamble. Returns the exit status.
 int RunAnalyseCommand(CommandArguments& arguments);

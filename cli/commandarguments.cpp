@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -17,13 +18,13 @@ namespace {
 constexpr int kChannelCounts[] = {3, 4, 5};
 
 // "15, 20, 30 or 60", in the user's language.
-std::string ChoicesText(std::span<const int> choices) {
-    std::string text = std::to_string(choices.front());
+std::string ChoicesText(const std::vector<std::string>& choices) {
+    std::string text = choices.front();
     for (std::size_t i = 1; i + 1 < choices.size(); ++i) {
         text += Translated(", ");
-        text += std::to_string(choices[i]);
+        text += choices[i];
     }
-    if (choices.size() > 1) text = Format("%1 or %2", {text, std::to_string(choices.back())});
+    if (choices.size() > 1) text = Format("%1 or %2", {text, choices.back()});
     return text;
 }
 
@@ -70,7 +71,18 @@ int CommandArguments::Choice(const std::string& name, std::span<const int> choic
     for (const int choice : choices) {
         if (*value == std::to_string(choice)) return choice;
     }
-    Refuse(Format("%1 must be %2, not '%3'", {name, ChoicesText(choices), *value}));
+    std::vector<std::string> texts;
+    for (const int choice : choices) texts.push_back(std::to_string(choice));
+    Refuse(Format("%1 must be %2, not '%3'", {name, ChoicesText(texts), *value}));
+    return fallback;
+}
+
+std::string CommandArguments::Word(const std::string& name, const std::vector<std::string>& words,
+                                   const std::string& fallback) {
+    const std::string* value = Value(name);
+    if (!value) return fallback;
+    if (std::ranges::find(words, *value) != words.end()) return *value;
+    Refuse(Format("%1 must be %2, not '%3'", {name, ChoicesText(words), *value}));
     return fallback;
 }
 

@@ -33,6 +33,8 @@ public:
     int Channels();
     // One of the choices, written as plain digits.
     int Choice(const std::string& name, std::span<const int> choices, int fallback);
+    // One of the words, as written; fallback when not given.
+    std::string Word(const std::string& name, const std::vector<std::string>& words, const std::string& fallback);
     // Plain digits from lowest to highest.
     int WholeNumber(const std::string& name, int lowest, int highest, int fallback);
     // --memory BYTES: the free memory of another machine than the one check assumes.

@@ -36,10 +36,10 @@ constexpr RunFunction kRunAnalyse = nullptr, kRunPreview = nullptr, kRunFidelity
 
 constexpr std::string_view kConvertOptions[] = {"--volume", "--unit", "--channels", "--memory"};
 constexpr std::string_view kCheckOptions[] = {"--memory"};
-constexpr std::string_view kAnalyseOptions[] = {"--unit",     "-o",      "--output",  "--min-freq",
-                                                "--max-freq", "--start", "--duration"};
+constexpr std::string_view kAnalyseOptions[] = {"--unit",     "-o",      "--output",   "--min-freq",
+                                                "--max-freq", "--start", "--duration", "--pick"};
 constexpr std::string_view kPreviewOptions[] = {"-o", "--output", "--rate"};
-constexpr std::string_view kFidelityOptions[] = {"--unit"};
+constexpr std::string_view kFidelityOptions[] = {"--unit", "--pick"};
 constexpr std::string_view kPlotOptions[] = {"--unit", "--channels", "-o", "--output"};
 constexpr std::string_view kChipFileOptions[] = {"-o", "--output"};
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "analysecommand.h"
 #include "commandarguments.h"
 #include "commandline.h"
 #include "language.h"
@@ -20,6 +21,7 @@ constexpr int kChannelCountsMeasured[] = {3, 4, 5};
 }  // namespace
 
 int RunFidelityCommand(CommandArguments& arguments) {
+    const audio::PartialPick pick = PickOption(arguments);
     const int framesPerSecond = arguments.Unit();
     const std::vector<std::string>& recordings = arguments.Operands();
     if (arguments.Failed()) return arguments.UsageError();
@@ -27,7 +29,7 @@ int RunFidelityCommand(CommandArguments& arguments) {
     const std::string& recording = recordings.front();
     try {
         const audio::RoadFidelity fidelity =
-            audio::MeasureRoadFidelity(recording, framesPerSecond, kChannelCountsMeasured);
+            audio::MeasureRoadFidelity(recording, framesPerSecond, pick, kChannelCountsMeasured);
         if (!fidelity.problem.empty()) {
             PrintFailure(recording, fidelity.problem);
             return kExitFailed;

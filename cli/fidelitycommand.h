@@ -7,7 +7,8 @@ namespace varnolt::cli {
 
 class CommandArguments;
 
-inline constexpr std::string_view kFidelityUsage = "usage: varnolt fidelity [--unit 15|20|30|60] RECORDING\n";
+inline constexpr std::string_view kFidelityUsage =
+    "usage: varnolt fidelity [--unit 15|20|30|60] [--pick closest|loudest] RECORDING\n";
 
 inline constexpr std::string_view kFidelityHelp =
     "fidelity measures how close the whole road comes to RECORDING: it analyses it, converts\n"
@@ -15,7 +16,8 @@ inline constexpr std::string_view kFidelityHelp =
     "log-spectral distance of each to the recording, one line per channel count (Hann windows\n"
     "of 46 ms a quarter apart, 32.7 to 8133.6 Hz, levels floored 60 dB down; lower is closer).\n"
     "Nothing is written beside the recording.\n"
-    "  --unit N           frame duration 1/N second: 15, 20, 30 or 60 (default 30)\n";
+    "  --unit N           frame duration 1/N second: 15, 20, 30 or 60 (default 30)\n"
+    "  --pick HOW         the analysis' order of sine waves, as analyse's --pick (default closest)\n";
 
 // varnolt fidelity ..., past the preamble. Returns the exit status.
 int RunFidelityCommand(CommandArguments& arguments);

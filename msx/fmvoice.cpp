@@ -115,9 +115,14 @@ struct ChannelRegisters {
     int volume = 0;  // attenuation in steps of 3 dB
 };
 
-double RegisterAmplitude(int volume) { return std::pow(10.0, -kDecibelsPerStep * volume / 20.0); }
-
 }  // namespace
+
+int VolumeRegister(int volume) { return (15 - std::clamp(volume, 0, 15)) >> 1; }
+
+double RegisterAmplitude(int attenuation) { return std::pow(10.0, -kDecibelsPerStep * attenuation / 20.0); }
+
+// For a depth this small the harmonic over the fundamental is half the depth.
+double SecondHarmonicRatio() { return kModulationDepth / 2; }
 
 std::vector<std::int64_t> TickBoundaries(const ChannelScore& score) {
     std::vector<std::int64_t> boundaries{0};

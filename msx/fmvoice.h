@@ -52,6 +52,15 @@ ChipPitch ChipPitchOfNote(int note);
 // The frequency the chip makes of it: F-number x (clock / 72) x 2^block / 2^19 x MULT.
 double ChipFrequency(ChipPitch pitch);
 
+// The volume register's attenuation, in steps of 3 dB, for PLAY's volume 0 .. 15: two
+// volumes a step.
+int VolumeRegister(int volume);
+// The amplitude of a carrier at that attenuation, 1 for none.
+double RegisterAmplitude(int attenuation);
+// The second harmonic's amplitude over the fundamental's (25.4 dB down): the modulator's
+// leak, a phase modulation of depth 0.107, of which the harmonic is half.
+double SecondHarmonicRatio();
+
 // Whole ticks from the start at which each event begins, and the end of the last: an
 // event lasts until the whole tick its end falls in, rounding errors carried over.
 std::vector<std::int64_t> TickBoundaries(const ChannelScore& score);

@@ -100,7 +100,7 @@ RegisterStream StreamOfScore(const std::vector<ChannelScore>& channels) {
                 const ChipPitch pitch = ChipPitchOfNote(event.note);
                 const std::int64_t when = keyDown ? at : at + 1;  // a strike waits for its key-off
                 maker.Set(when, k, 0x10, static_cast<std::uint8_t>(pitch.fnumber & 0xFF));
-                maker.Set(when, k, 0x30, static_cast<std::uint8_t>((15 - std::clamp(event.volume, 0, 15)) >> 1));
+                maker.Set(when, k, 0x30, static_cast<std::uint8_t>(VolumeRegister(event.volume)));
                 maker.Set(when, k, 0x20, static_cast<std::uint8_t>(kKeyOn | pitch.block << 1 | pitch.fnumber >> 8));
                 keyDown = true;
             }

@@ -63,34 +63,37 @@ TEST(Analyse, FindsEverySineOfAKnownSignal) {
         {220, 220, 0.5}, {500, 700, 0.25}, {1000, 1000, 0.1}, {3000, 2500, 0.05}, {6000, 6500, 0.3}};
     for (const int rate : {44100, 22050}) {
         for (const int unit : {30, 60}) {
-            SCOPED_TRACE("rate " + std::to_string(rate) + ", unit " + std::to_string(unit));
-            ScratchFolder folder;
-            WriteWav(folder / "tones.wav", SumOfSines(sines, seconds, rate), rate);
-            const ProcessResult run = Varnolt({"analyse", "--unit", std::to_string(unit), folder / "tones.wav"});
-            ASSERT_EQ(run.status, 0) << run.err;
-            const DecodedFrames analysis = ReadAnalysis(folder / "tones.dat");
-            EXPECT_EQ(analysis.frameRateCode, unit);
-            ASSERT_EQ(analysis.frames.size(), static_cast<std::size_t>(seconds * unit));
-            // The first and last windows reach past the sound's ends.
-            const int edge = (unit + 20) / 21;
-            for (int f = edge; f < static_cast<int>(analysis.frames.size()) - edge; ++f) {
-                const auto& partials = analysis.frames[f];
-                // Loudest first, and exactly the five sines.
-                ASSERT_GT(partials[4].amplitude, 0) << "frame " << f;
-                EXPECT_EQ(partials[5].amplitude, 0) << "frame " << f;
-                for (std::size_t p = 1; p < partials.size(); ++p)
-                    EXPECT_LE(partials[p].amplitude, partials[p - 1].amplitude);
-                const double instant = (f + 0.5) / unit;
-                for (const Sine& sine : sines) {
-                    const double expected = sine.FrequencyAt(instant, seconds);
-                    const Partial* nearest = &partials[0];
-                    for (const Partial& partial : partials) {
-                        if (std::abs(partial.frequency - expected) < std::abs(nearest->frequency - expected))
-                            nearest = &partial;
+            for (const std::string pick : {"loudest", "closest"}) {
+                SCOPED_TRACE("rate " + std::to_string(rate) + ", unit " + std::to_string(unit) + ", " + pick);
+                ScratchFolder folder;
+                WriteWav(folder / "tones.wav", SumOfSines(sines, seconds, rate), rate);
+                const ProcessResult run =
+                    Varnolt({"analyse", "--unit", std::to_string(unit), "--pick", pick, folder / "tones.wav"});
+                ASSERT_EQ(run.status, 0) << run.err;
+                const DecodedFrames analysis = ReadAnalysis(folder / "tones.dat");
+                EXPECT_EQ(analysis.frameRateCode, unit);
+                ASSERT_EQ(analysis.frames.size(), static_cast<std::size_t>(seconds * unit));
+                // The first and last windows reach past the sound's ends.
+                const int edge = (unit + 20) / 21;
+                for (int f = edge; f < static_cast<int>(analysis.frames.size()) - edge; ++f) {
+                    const auto& partials = analysis.frames[f];
+                    // Exactly the five sines, loudest first when so asked.
+                    ASSERT_GT(partials[4].amplitude, 0) << "frame " << f;
+                    EXPECT_EQ(partials[5].amplitude, 0) << "frame " << f;
+                    for (std::size_t p = 1; p < partials.size() && pick == "loudest"; ++p)
+                        EXPECT_LE(partials[p].amplitude, partials[p - 1].amplitude);
+                    const double instant = (f + 0.5) / unit;
+                    for (const Sine& sine : sines) {
+                        const double expected = sine.FrequencyAt(instant, seconds);
+                        const Partial* nearest = &partials[0];
+                        for (const Partial& partial : partials) {
+                            if (std::abs(partial.frequency - expected) < std::abs(nearest->frequency - expected))
+                                nearest = &partial;
+                        }
+                        EXPECT_NEAR(nearest->frequency, expected, std::max(0.5, expected * 0.001)) << "frame " << f;
+                        EXPECT_NEAR(20 * std::log10(nearest->amplitude / sine.amplitude), 0.0, 0.5)
+                            << "frame " << f << " at " << expected << " Hz";
                     }
-                    EXPECT_NEAR(nearest->frequency, expected, std::max(0.5, expected * 0.001)) << "frame " << f;
-                    EXPECT_NEAR(20 * std::log10(nearest->amplitude / sine.amplitude), 0.0, 0.5)
-                        << "frame " << f << " at " << expected << " Hz";
                 }
             }
         }
@@ -104,7 +107,8 @@ TEST(Fidelity, MoreChannelsCarryMoreOfAChord) {
     const std::vector<Sine> chord = {
         {220, 220, 0.3}, {330, 330, 0.25}, {440, 440, 0.2}, {550, 550, 0.15}, {660, 660, 0.12}};
     WriteWav(folder / "chord.wav", SumOfSines(chord, 2.0, 22050), 22050);
-    const ProcessResult run = Varnolt({"fidelity", folder / "chord.wav"});
+    // Loudest first, three channels leave the two quietest out.
+    const ProcessResult run = Varnolt({"fidelity", "--pick", "loudest", folder / "chord.wav"});
     ASSERT_EQ(run.status, 0) << run.err;
     std::vector<double> distances;
     for (const int channels : {3, 4, 5}) {
@@ -125,6 +129,28 @@ TEST(Fidelity, MoreChannelsCarryMoreOfAChord) {
     EXPECT_NE(refused.err.find("not a recording libsndfile can read"), std::string::npos) << refused.err;
     EXPECT_EQ(Varnolt({"fidelity"}).status, 2);
     EXPECT_EQ(Varnolt({"fidelity", "--unit", "25", folder / "chord.wav"}).status, 2);
+    const ProcessResult badPick = Varnolt({"fidelity", "--pick", "quietest", folder / "chord.wav"});
+    EXPECT_EQ(badPick.status, 2);
+    EXPECT_NE(badPick.err.find("--pick must be closest or loudest, not 'quietest'"), std::string::npos) << badPick.err;
+}
+
+// Three loud sines 60 Hz apart and two quieter ones far above: loudest first, three
+// channels play the cluster alone; the closest pick plays one of it and the two others.
+TEST(Fidelity, TheClosestPickPlaysWhatTheLoudestLeavesOut) {
+    ScratchFolder folder;
+    const std::vector<Sine> sines = {
+        {1000, 1000, 0.27}, {1030, 1030, 0.25}, {1060, 1060, 0.23}, {3000, 3000, 0.18}, {5000, 5000, 0.16}};
+    WriteWav(folder / "cluster.wav", SumOfSines(sines, 2.0, 22050), 22050);
+    const auto threeChannels = [&](const std::string& pick) {
+        const ProcessResult run = Varnolt({"fidelity", "--pick", pick, folder / "cluster.wav"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::string prefix = folder / "cluster.wav: 3 channels: ";
+        const std::size_t at = run.out.find(prefix);
+        return at == std::string::npos ? 0.0 : std::stod(run.out.substr(at + prefix.size()));
+    };
+    const double loudest = threeChannels("loudest");
+    const double closest = threeChannels("closest");
+    EXPECT_LT(closest, loudest - 0.5) << "loudest " << loudest << " dB, closest " << closest << " dB";
 }
 
 // In a Japanese locale analyse and preview speak Japanese.
@@ -165,8 +191,8 @@ TEST(Analyse, KeepsOnlyWhatTheRangeAllowsAndMixesChannels) {
     EXPECT_NEAR(inside[1].amplitude, 0.1, 0.1 * 0.06);
     EXPECT_EQ(inside[2].amplitude, 0);
 
-    // Moved, the range drops the lowest and takes the highest, loudest first; what lies
-    // above octave 8 is kept, with a warning that it will rest.
+    // Moved, the range drops the lowest and takes the highest; what lies above octave 8 is
+    // kept, with a warning that it will rest, and comes after the partial that sounds.
     const ProcessResult movedRun =
         Varnolt({"analyse", "--min-freq", "200", "--max-freq=12000", "-o", folder / "moved.dat", folder / "wide.wav"});
     ASSERT_EQ(movedRun.status, 0);
@@ -175,8 +201,8 @@ TEST(Analyse, KeepsOnlyWhatTheRangeAllowsAndMixesChannels) {
               "rests\n");
     const DecodedFrames movedFrames = ReadAnalysis(folder / "moved.dat");
     const auto& moved = movedFrames.frames[15];
-    EXPECT_NEAR(moved[0].frequency, 9000, 9);
-    EXPECT_NEAR(moved[1].frequency, 440, 0.5);
+    EXPECT_NEAR(moved[0].frequency, 440, 0.5);
+    EXPECT_NEAR(moved[1].frequency, 9000, 9);
     EXPECT_EQ(moved[2].amplitude, 0);
 }
 
