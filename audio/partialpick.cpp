@@ -26,13 +26,14 @@ constexpr int kPeaksToChooseFrom = 48;
 constexpr int kReachBins = 12;
 constexpr double kFloorPower = 1e-6;  // 60 dB under the loudest peak, as the distance floors levels
 
-// The power of a Hann window's response to a sine x bins away, 1 at x = 0.
-double HannResponse(double x) {
+// The power of a Hann window's response to a sine x bins away, 1 at x = 0, given the
+// square of sin(pi x): it is the same at every whole bin from one sine.
+double HannResponse(double x, double sineSquared) {
     x = std::abs(x);
     if (x < 1e-9) return 1.0;
     if (std::abs(x - 1.0) < 1e-9) return 0.25;
-    const double amplitude = std::sin(std::numbers::pi * x) / (std::numbers::pi * x * (1.0 - x * x));
-    return amplitude * amplitude;
+    const double denominator = std::numbers::pi * x * (1.0 - x * x);
+    return sineSquared / (denominator * denominator);
 }
 
 double Decibels(double power) { return 10 * std::log10(power); }
@@ -60,9 +61,10 @@ public:
         const double centre = frequency / binHertz_;
         const int from = std::max(firstBin_, static_cast<int>(centre) - kReachBins);
         const int to = std::min(lastBin_, static_cast<int>(centre) + kReachBins);
+        const double sine = std::sin(std::numbers::pi * (centre - std::floor(centre)));
         for (int k = from; k <= to; ++k) {
             footprint.bins.push_back(k - firstBin_);
-            footprint.powers.push_back(power * HannResponse(k - centre));
+            footprint.powers.push_back(power * HannResponse(k - centre, sine * sine));
         }
     }
 
@@ -84,7 +86,8 @@ public:
           harmonicPower_(msx::SecondHarmonicRatio() * msx::SecondHarmonicRatio()),
           target_(static_cast<std::size_t>(spectrum.Bins())),
           played_(target_.size()),
-          playedPower_(target_.size()) {}
+          playedPower_(target_.size()),
+          reached_(target_.size(), false) {}
 
     std::vector<Partial> Order(const std::vector<Partial>& peaks, int maxPartials) {
         const double floorDb = Decibels(spectrum_.FloorPower());
@@ -101,6 +104,9 @@ public:
         std::vector<Footprint> footprints(peaks.size());
         for (std::size_t i = 0; i < peaks.size(); ++i) footprints[i] = PlayedFootprint(peaks[i]);
 
+        // A peak's change stays as it was unless the last one chosen reached its bins.
+        std::vector<double> changes(peaks.size());
+        for (std::size_t i = 0; i < peaks.size(); ++i) changes[i] = Change(footprints[i]);
         std::vector<Partial> ordered;
         std::vector<bool> taken(peaks.size(), false);
         const std::size_t wanted = std::min(peaks.size(), static_cast<std::size_t>(maxPartials));
@@ -108,16 +114,17 @@ public:
             double best = std::numeric_limits<double>::infinity();
             std::size_t chosen = 0;
             for (std::size_t i = 0; i < peaks.size(); ++i) {
-                if (taken[i]) continue;
-                const double change = Change(footprints[i]);
-                if (change < best) {  // a tie keeps the louder
-                    best = change;
+                if (!taken[i] && changes[i] < best) {  // a tie keeps the louder
+                    best = changes[i];
                     chosen = i;
                 }
             }
             taken[chosen] = true;
             ordered.push_back(peaks[chosen]);
             Add(footprints[chosen]);
+            for (std::size_t i = 0; i < peaks.size(); ++i)
+                if (!taken[i] && Reached(footprints[i])) changes[i] = Change(footprints[i]);
+            for (const int b : footprints[chosen].bins) reached_[b] = false;
         }
         return ordered;
     }
@@ -143,8 +150,7 @@ private:
         for (std::size_t i = 0; i < footprint.bins.size(); ++i) {
             const int b = footprint.bins[i];
             const double before = target_[b] - played_[b];
-            const double after =
-                target_[b] - Decibels(playedPower_[b] + footprint.powers[i] + spectrum_.FloorPower());
+            const double after = target_[b] - Decibels(playedPower_[b] + footprint.powers[i] + spectrum_.FloorPower());
             change += after * after - before * before;
         }
         return change;
@@ -155,16 +161,23 @@ private:
             const int b = footprint.bins[i];
             playedPower_[b] += footprint.powers[i];
             played_[b] = Decibels(playedPower_[b] + spectrum_.FloorPower());
+            reached_[b] = true;
         }
+    }
+
+    // Whether the footprint shares a bin with the one added last.
+    bool Reached(const Footprint& footprint) const {
+        return std::ranges::any_of(footprint.bins, [&](int b) { return reached_[b]; });
     }
 
     const Spectrum& spectrum_;
     double loudest_;
-    double channelLevel_;   // a channel's amplitude at volume 15
-    double harmonicPower_;  // the second harmonic's power over the fundamental's
+    double channelLevel_;         // a channel's amplitude at volume 15
+    double harmonicPower_;        // the second harmonic's power over the fundamental's
     std::vector<double> target_;  // dB, floored
     std::vector<double> played_;  // dB, floored
     std::vector<double> playedPower_;
+    std::vector<bool> reached_;  // the bins the peak chosen last reached
 };
 
 }  // namespace
