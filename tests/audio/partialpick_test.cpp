@@ -31,16 +31,16 @@ TEST_P(ClosestPick, OrdersTheFramesPeaks) {
     EXPECT_TRUE(frames[1].empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ClosestPick,
-    ::testing::Values(
-        // 1010 Hz lies within the window's main lobe of 1000 Hz: a channel there adds
-        // little that the first does not already play.
-        PickCase{"NeighbourAfterAPeakApart", {{1000, 0.2}, {1010, 0.19}, {3000, 0.1}}, 2, {1000, 3000}},
-        // Above octave 8 and under C of octave 1 the converter writes rests: they come
-        // after a peak that sounds, the louder of them first.
-        PickCase{"RestsLast", {{9000, 0.3}, {20, 0.25}, {440, 0.1}}, 3, {440, 9000, 20}}),
-    [](const ::testing::TestParamInfo<PickCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, ClosestPick,
+                         ::testing::Values(
+                             // 1010 Hz lies within the window's main lobe of 1000 Hz: a channel there adds
+                             // little that the first does not already play.
+                             PickCase{
+                                 "NeighbourAfterAPeakApart", {{1000, 0.2}, {1010, 0.19}, {3000, 0.1}}, 2, {1000, 3000}},
+                             // Above octave 8 and under C of octave 1 the converter writes rests: they come
+                             // after a peak that sounds, the louder of them first.
+                             PickCase{"RestsLast", {{9000, 0.3}, {20, 0.25}, {440, 0.1}}, 3, {440, 9000, 20}}),
+                         [](const ::testing::TestParamInfo<PickCase>& info) { return info.param.name; });
 
 TEST(LoudestPick, KeepsTheAnalysersOrder) {
     PartialFrames frames{{{1000, 0.2}, {1010, 0.19}, {3000, 0.1}}};
