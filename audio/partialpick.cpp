@@ -89,7 +89,7 @@ public:
           playedPower_(target_.size()),
           reached_(target_.size(), false) {}
 
-    std::vector<Partial> Order(const std::vector<Partial>& peaks, int maxPartials) {
+    std::vector<Partial> Order(const std::vector<Partial>& peaks, std::size_t maxPartials) {
         const double floorDb = Decibels(spectrum_.FloorPower());
         std::vector<double> power(target_.size(), 0.0);
         for (const Partial& peak : peaks) {
@@ -109,7 +109,7 @@ public:
         for (std::size_t i = 0; i < peaks.size(); ++i) changes[i] = Change(footprints[i]);
         std::vector<Partial> ordered;
         std::vector<bool> taken(peaks.size(), false);
-        const std::size_t wanted = std::min(peaks.size(), static_cast<std::size_t>(maxPartials));
+        const std::size_t wanted = std::min(peaks.size(), maxPartials);
         while (ordered.size() < wanted) {
             double best = std::numeric_limits<double>::infinity();
             std::size_t chosen = 0;
@@ -192,15 +192,20 @@ int PeaksToChooseFrom(PartialPick pick, int maxPartials) {
     return pick == PartialPick::Closest ? std::max(maxPartials, kPeaksToChooseFrom) : maxPartials;
 }
 
-void PickPartials(PartialFrames& frames, PartialPick pick, int sampleRate, int maxPartials) {
+void PickPartials(PartialFrames& frames, PartialPick pick, int sampleRate, int maxPartials,
+                  const std::function<void(std::size_t frame)>& framePicked) {
     const auto kept = static_cast<std::size_t>(std::max(maxPartials, 0));
     double loudest = 0.0;
     for (const auto& frame : frames)
         for (const Partial& peak : frame) loudest = std::max(loudest, peak.amplitude);
-    if (pick == PartialPick::Closest && loudest > 0.0) {
+    if (pick == PartialPick::Closest) {
         const Spectrum spectrum(sampleRate, loudest * loudest * kFloorPower);
         FramePicker picker(spectrum, loudest);
-        for (auto& frame : frames) frame = picker.Order(frame, maxPartials);
+        for (std::size_t f = 0; f < frames.size(); ++f) {
+            // Without a peak in the whole file there is nothing to order.
+            if (loudest > 0.0) frames[f] = picker.Order(frames[f], kept);
+            if (framePicked) framePicked(f);
+        }
     }
     for (auto& frame : frames)
         if (frame.size() > kept) frame.resize(kept);

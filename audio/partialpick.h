@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -32,6 +34,8 @@ int PeaksToChooseFrom(PartialPick pick, int maxPartials);
 // channels, with the voice's second harmonic), both as the log-spectral distance sees
 // them (a 46 ms Hann window, levels floored 60 dB under the file's loudest): each next
 // partial is the one that brings the two closest. Peaks too quiet to sound come last.
-void PickPartials(PartialFrames& frames, PartialPick pick, int sampleRate, int maxPartials);
+// framePicked, when given, is called after each frame the closest pick orders.
+void PickPartials(PartialFrames& frames, PartialPick pick, int sampleRate, int maxPartials,
+                  const std::function<void(std::size_t frame)>& framePicked = nullptr);
 
 }  // namespace varnolt::audio

@@ -36,13 +36,16 @@ std::string RecordingAnalysis::Run(const AnalysisProgressFunction& progress) {
     std::vector<double> window(static_cast<std::size_t>(analyser.WindowLength()));
     PartialFrames frames(static_cast<std::size_t>(frameCount_));
     partialCount_ = 0;
+    const std::int64_t steps = part_.pick == PartialPick::Closest ? 2 * frameCount_ : frameCount_;
     for (std::int64_t f = 0; f < frameCount_; ++f) {
         const auto centre = static_cast<std::int64_t>(std::llround((static_cast<double>(f) + 0.5) * rate / fps));
         stretch.Window(centre, analyser.WindowLength(), window.data());
         frames[f] = analyser.Analyse(window.data());
-        if (progress) progress(f + 1, frameCount_);
+        if (progress) progress(f + 1, steps);
     }
-    PickPartials(frames, part_.pick, reader_.Info().sampleRate, part_.settings.maxPartials);
+    PickPartials(frames, part_.pick, reader_.Info().sampleRate, part_.settings.maxPartials, [&](std::size_t f) {
+        if (progress) progress(frameCount_ + static_cast<std::int64_t>(f) + 1, steps);
+    });
     for (const auto& frame : frames) partialCount_ += frame.size();
     return EncodePartialFrames(frames, fps);
 }

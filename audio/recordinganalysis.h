@@ -35,8 +35,9 @@ enum class RecordingPartProblem : std::uint8_t {
     TooManyFrames,  // more frames than kMaxAnalysisFrames
 };
 
-// Called after each frame: frames done so far, of frameCount.
-using AnalysisProgressFunction = std::function<void(std::int64_t done, std::int64_t frameCount)>;
+// Called after each step: steps done so far, of all. A step is a frame analysed and, for
+// the closest pick, a frame whose partials are picked, after all are analysed.
+using AnalysisProgressFunction = std::function<void(std::int64_t done, std::int64_t steps)>;
 
 class RecordingAnalysis {
 public:

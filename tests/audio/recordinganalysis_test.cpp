@@ -96,16 +96,17 @@ TEST(RecordingAnalysis, RefusesMoreFramesThanAnAnalysisFileHolds) {
     }
 }
 
+// Each frame is reported when analysed and, for the closest pick, again when picked.
 TEST(RecordingAnalysis, RunAnalysesEveryFrameOfThePartAndReportsEach) {
     ScratchFolder folder;
     RecordingAnalysis analysis(WriteTone(folder, "second.wav", 8000, 8000), Part(0.5, std::nullopt));
     ASSERT_EQ(analysis.Problem(), RecordingPartProblem::None);
     std::vector<std::int64_t> done;
-    const std::string bytes = analysis.Run([&](std::int64_t frame, std::int64_t total) {
-        EXPECT_EQ(total, 15);
-        done.push_back(frame);
+    const std::string bytes = analysis.Run([&](std::int64_t step, std::int64_t total) {
+        EXPECT_EQ(total, 30);
+        done.push_back(step);
     });
-    ASSERT_EQ(done.size(), 15u);
+    ASSERT_EQ(done.size(), 30u);
     for (std::size_t f = 0; f < done.size(); ++f) EXPECT_EQ(done[f], static_cast<std::int64_t>(f) + 1);
     const DecodedFrames decoded = DecodePartialFrames(bytes);
     EXPECT_EQ(decoded.frameRateCode, 30);
