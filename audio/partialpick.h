@@ -14,12 +14,12 @@
 namespace varnolt::audio {
 
 enum class PartialPick : std::uint8_t {
-    Loudest,  // loudest first
     Closest,  // each next the peak that brings the channels' sound closest to the frame's
+    Loudest,  // loudest first
 };
 
-// The picks' names on the command line, in the order of the enumeration.
-inline constexpr std::array<std::string_view, 2> kPartialPickNames = {"loudest", "closest"};
+// The picks' names on the command line, in the order of the enumeration: the default first.
+inline constexpr std::array<std::string_view, 2> kPartialPickNames = {"closest", "loudest"};
 
 // The pick of that name; nullopt for any other.
 std::optional<PartialPick> PartialPickNamed(std::string_view name);

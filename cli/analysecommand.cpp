@@ -154,7 +154,7 @@ int Analyse(const std::string& input, const std::string& output, const audio::Re
 }  // namespace
 
 audio::PartialPick PickOption(CommandArguments& arguments) {
-    const std::vector<std::string> names(std::rbegin(audio::kPartialPickNames), std::rend(audio::kPartialPickNames));
+    const std::vector<std::string> names(audio::kPartialPickNames.begin(), audio::kPartialPickNames.end());
     return *audio::PartialPickNamed(arguments.Word("--pick", names, names.front()));
 }
 
