@@ -20,7 +20,6 @@
 
 #include "appicon.h"
 #include "programmemory.h"
-#include "resource.h"
 
 namespace varnolt::app {
 

@@ -19,7 +19,7 @@
 #include "programscore.h"
 #include "soundfile.h"
 #include "spectraldistance.h"
-#include "vgmfile.h"
+#include "vgmreader.h"
 
 namespace varnolt::testing {
 namespace {

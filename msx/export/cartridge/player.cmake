@@ -1,8 +1,8 @@
 # The cartridge's Z80 player (player.asm), assembled with pasmo at build time and compiled
-# into varnolt_msx as the byte array of the generated cartridgeplayer.h.
+# into varnolt_export as the byte array of the generated cartridgeplayer.h.
 find_program(VARNOLT_PASMO pasmo)
 if(NOT VARNOLT_PASMO)
-  message(FATAL_ERROR "pasmo, the Z80 assembler, is needed to build msx/cartridge/player.asm: "
+  message(FATAL_ERROR "pasmo, the Z80 assembler, is needed to build msx/export/cartridge/player.asm: "
     "install the Debian package pasmo")
 endif()
 
@@ -18,5 +18,5 @@ add_custom_command(
   VERBATIM)
 # A target of its own, so that copies of the library elsewhere (the fuzz build) can wait for it.
 add_custom_target(varnolt_cartridge_player DEPENDS ${player_dir}/cartridgeplayer.h)
-add_dependencies(varnolt_msx varnolt_cartridge_player)
-target_include_directories(varnolt_msx PRIVATE ${player_dir})
+add_dependencies(varnolt_export varnolt_cartridge_player)
+target_include_directories(varnolt_export PRIVATE ${player_dir})

@@ -8,7 +8,7 @@ string(REGEX REPLACE "(${line})" "\\1\n" hex "${hex}")
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1, " bytes "${hex}")
 string(REPLACE ", \n" ",\n" bytes "${bytes}")
 file(WRITE ${OUTPUT}
-  "// Made from msx/cartridge/player.asm by embed.cmake at build time.\n"
+  "// Made from msx/export/cartridge/player.asm by embed.cmake at build time.\n"
   "#pragma once\n\n#include <array>\n#include <cstdint>\n\nnamespace varnolt::msx {\n\n"
   "inline constexpr std::array<std::uint8_t, ${size}> kCartridgePlayer{\n${bytes}};\n\n"
   "}  // namespace varnolt::msx\n")

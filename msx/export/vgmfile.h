@@ -1,0 +1,51 @@
+// A register stream as a VGM file (version 1.50), the log format chip-music players play:
+// a 64-byte header, the YM2413 writes (command 0x51) with waits in samples of 44.1 kHz,
+// the end mark, and a GD3 tag that names the music.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "registerstream.h"
+
+namespace varnolt::msx {
+
+// The header's fields that a YM2413 log uses, by offset; each is 32 bits, little-endian.
+// Offsets that hold offsets count from the field itself. The rest of the 64 bytes is 0.
+namespace vgm {
+inline constexpr std::size_t kIdent = 0x00;         // "Vgm "
+inline constexpr std::size_t kEndOfFile = 0x04;     // offset of the file's end
+inline constexpr std::size_t kVersion = 0x08;       // BCD: 0x150 is 1.50
+inline constexpr std::size_t kYm2413Clock = 0x10;   // Hz
+inline constexpr std::size_t kGd3Offset = 0x14;     // offset of the GD3 tag
+inline constexpr std::size_t kTotalSamples = 0x18;  // the music's length, in samples of 44.1 kHz
+inline constexpr std::size_t kDataOffset = 0x34;    // offset of the commands (version 1.50 on)
+inline constexpr std::size_t kHeaderSize = 0x40;
+
+inline constexpr std::uint32_t kWrittenVersion = 0x150;
+
+// The commands: a YM2413 write is followed by register and value; a wait by 16 bits of
+// samples; kWaitShort + n waits n + 1 samples (n 0 .. 15).
+inline constexpr std::uint8_t kWriteYm2413 = 0x51;
+inline constexpr std::uint8_t kWait = 0x61;
+inline constexpr std::uint8_t kWaitSixtieth = 0x62;  // 735 samples
+inline constexpr std::uint8_t kWaitFiftieth = 0x63;  // 882 samples
+inline constexpr std::uint8_t kEnd = 0x66;
+inline constexpr std::uint8_t kWaitShort = 0x70;
+
+// The GD3 tag: "Gd3 ", its version, the length of its texts, then eleven texts in UTF-16.
+inline constexpr std::size_t kGd3HeaderSize = 12;
+inline constexpr std::uint32_t kGd3Version = 0x100;
+}  // namespace vgm
+
+struct VgmTags {
+    std::string title;    // UTF-8; the tag holds UTF-16
+    std::string creator;  // who made the log
+    std::string notes;
+};
+
+std::string VgmFileOfStream(const RegisterStream& stream, const VgmTags& tags);
+
+}  // namespace varnolt::msx
