@@ -4,12 +4,13 @@
 #include <memory>
 #include <vector>
 
+#include "msxmusic.h"
+
 namespace varnolt::audio {
 
-// Octaves 1 to 8 of the MSX: from C1 (below it the converter mutes) up to the
-// frequency where B8 would round to C9.
-inline constexpr double kLowestPlayableHz = 32.703195662574829;
-inline constexpr double kHighestPlayableHz = 8133.6;
+// Octaves 1 to 8 of the MSX.
+using msx::kHighestPlayableHz;
+using msx::kLowestPlayableHz;
 
 struct AnalysisSettings {
     double windowSeconds = 0.046;

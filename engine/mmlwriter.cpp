@@ -14,7 +14,9 @@ namespace {
 
 constexpr std::string_view kStatement = " PLAY#2,";
 
-// Tempo 4 x frames per second with L60: one note without a length lasts one frame.
+// Voice 63 (msx::kProgramVoice), tempo 4 x frames per second with L60: one note without a
+// length lasts one frame.
+static_assert(msx::kProgramVoice == 63);
 constexpr std::string_view TempoHeader(int framesPerSecond) {
     switch (framesPerSecond) {
         case 15: return "@63T60L60";

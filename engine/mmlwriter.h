@@ -3,17 +3,61 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "msxmusic.h"
+
 namespace varnolt {
 
-// Line 10 switches MSX-MUSIC on; lines 20 and 30 put an instrument into voice 63, whose
-// modulator is fully attenuated: the carrier's sine alone sounds.
-inline constexpr std::string_view kProgramSetUpLines =
-    "10 _MUSIC(1,0,1,1,1,1,1)\r\n"
-    "20 DEFINTT:DIMT(15):T(8)=&H3F22:T(9)=&HF0:T(12)=&H22:T(13)=&HFF0\r\n"
-    "30 _VOICE COPY(T,@63)\r\n";
+namespace setup {
+
+// Text made at compile time, for the set-up lines.
+struct LineText {
+    std::array<char, 160> bytes{};
+    std::size_t size = 0;
+
+    constexpr void Append(std::string_view text) {
+        for (const char c : text) bytes[size++] = c;
+    }
+    constexpr void AppendNumber(unsigned value, unsigned base) {
+        std::array<char, 8> digits{};
+        std::size_t count = 0;
+        do {
+            digits[count++] = "0123456789ABCDEF"[value % base];
+            value /= base;
+        } while (value != 0);
+        while (count > 0) bytes[size++] = digits[--count];
+    }
+};
+
+// Line 10 switches MSX-MUSIC on; lines 20 and 30 put voice 63's registers into the
+// array T, element by element where they are not 0 ("T(8)=&H3F22"), and T into voice 63.
+constexpr LineText MakeSetUpLines() {
+    LineText text;
+    text.Append("10 _MUSIC(1,0,1,1,1,1,1)\r\n20 DEFINTT:DIMT(");
+    text.AppendNumber(msx::kVoiceArrayWords - 1, 10);
+    text.Append(")");
+    const auto words = msx::VoiceArrayOf(msx::ym2413::kVoice63);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (words[i] == 0) continue;
+        text.Append(":T(");
+        text.AppendNumber(static_cast<unsigned>(i), 10);
+        text.Append(")=&H");
+        text.AppendNumber(words[i], 16);
+    }
+    text.Append("\r\n30 _VOICE COPY(T,@");
+    text.AppendNumber(msx::kProgramVoice, 10);
+    text.Append(")\r\n");
+    return text;
+}
+inline constexpr LineText kSetUpLines = MakeSetUpLines();
+
+}  // namespace setup
+
+// The three lines every program begins with.
+inline constexpr std::string_view kProgramSetUpLines(setup::kSetUpLines.bytes.data(), setup::kSetUpLines.size);
 
 // The statements: six frames each, numbered from 1000 in steps of 10.
 inline constexpr int kFramesPerLine = 6;

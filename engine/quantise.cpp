@@ -6,6 +6,7 @@
 
 #include "analysisfile.h"
 #include "frequencysteps.h"
+#include "msxmusic.h"
 #include "truncate.h"
 #include "worktables.h"
 
@@ -17,8 +18,6 @@ constexpr double kSemitoneRatio = 1.0594630943592953;  // nearest double to 2^(1
 constexpr double kNoteOffset = 48.376316;              // 12 log2(440) - 57, cut to six decimals: note 0 at 16.3516 Hz
 constexpr double kLowNoteLimit = 12.0;                 // below C of octave 1 (32.70 Hz) nothing sounds
 constexpr double kPercent = 100.0;
-constexpr std::uint8_t kLowestPlayedNote = 12;    // C of octave 1
-constexpr std::uint8_t kHighestPlayedNote = 107;  // B of octave 8
 constexpr std::int32_t kStepOffset = 16;
 constexpr std::int32_t kLoudestStep = 15;
 
@@ -76,7 +75,7 @@ std::int32_t Sounds(double frequency) { return SemitonesOf(frequency) >= kLowNot
 // PLAY plays octaves 1 to 8 and stops on any other: a note byte the writer would put in
 // octave 0 (a negative frequency) or 9 and up (above B8) is muted like one below C1.
 bool OutsidePlayedOctaves(std::uint8_t noteByte) {
-    return noteByte < kLowestPlayedNote || noteByte > kHighestPlayedNote;
+    return noteByte < msx::kLowestPlayableNote || noteByte > msx::kHighestPlayableNote;
 }
 
 // The pair for a note, from the level and whether the frequency is too low to sound.

@@ -10,6 +10,7 @@
 
 #include "basiclexer.h"
 #include "files.h"
+#include "msxmusic.h"
 #include "translation.h"
 
 namespace varnolt::msx {
@@ -26,7 +27,7 @@ struct Range {
     int low;
     int high;
 };
-constexpr Range kOctave{"octave", 1, 8};
+constexpr Range kOctave{"octave", kLowestPlayableOctave, kHighestPlayableOctave};
 constexpr Range kLength{"length", 1, 64};
 constexpr Range kRest{"rest", 1, 64};
 constexpr Range kNoteLength{"note length", 1, 64};

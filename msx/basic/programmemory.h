@@ -8,17 +8,9 @@
 #include <string_view>
 #include <vector>
 
-namespace varnolt::msx {
+#include "msxmusic.h"
 
-// The memory a program may use on an MSX2+ with a disk drive once _MUSIC has run. Such a
-// machine (Disk BASIC 1, one drive answering as A: and B:) starts with "23414 Bytes free";
-// CALL MUSIC lowers the top of BASIC's memory by 807 bytes for MSX-MUSIC's work area
-// (msx.org wiki, "CALL MUSIC"). The free figure is what FRE(0) counts: the empty program's
-// two-byte end link is already in use, so a comparison with the loaded size below errs by
-// those two bytes on the safe side.
-inline constexpr std::int64_t kStartupBytesFree = 23414;
-inline constexpr std::int64_t kMusicWorkAreaBytes = 807;
-inline constexpr std::int64_t kFreeBytesAfterMusic = kStartupBytesFree - kMusicWorkAreaBytes;
+namespace varnolt::msx {
 
 // Where a program runs out of memory, if it does.
 struct MemoryShortfall {

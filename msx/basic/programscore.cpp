@@ -4,6 +4,7 @@
 
 #include "basiclexer.h"
 #include "mmlwriter.h"
+#include "msxmusic.h"
 #include "programcheck.h"
 #include "translation.h"
 
@@ -11,8 +12,6 @@ namespace varnolt::msx {
 
 namespace {
 
-constexpr int kVoiceModelled = 63;
-constexpr std::size_t kChannelsOfTheSetUp = 5;
 constexpr double kTicksPerWholeNoteAtT1 = 14400;  // 60 ticks a second, 4 quarters a minute at T1
 constexpr std::array<int, 7> kSemitoneOfLetter = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
 
@@ -102,7 +101,7 @@ private:
     void ReadString(std::size_t k, std::string_view text) {
         // _MUSIC(1,0,1,1,1,1,1) gives five strings a channel each; a sixth would be the
         // rhythm part, and the chip has no channel for more.
-        if (k >= kChannelsOfTheSetUp) {
+        if (k >= static_cast<std::size_t>(kFmChannelsOfTheSetUp)) {
             if (!text.empty()) {
                 Problem(
                     Format("PLAY string %1: the set-up lines give five FM channels; a sixth string plays the "
@@ -132,7 +131,7 @@ private:
                 case 'V': channel.volume = command.number; break;
                 case '@':
                     channel.voice = command.number;
-                    if (channel.voice != kVoiceModelled) {
+                    if (channel.voice != kProgramVoice) {
                         Problem(Format("%1: voice @%2 is not modelled, only @63 as the set-up lines define it",
                                        {where, std::to_string(channel.voice)}));
                     }
@@ -163,7 +162,7 @@ private:
         for (int d = 0; d < dots; ++d) event.ticks += part /= 2;
         event.volume = channel.volume;
         if (command.letter != 'R') {
-            if (channel.voice != kVoiceModelled && !channel.toldAboutVoice) {
+            if (channel.voice != kProgramVoice && !channel.toldAboutVoice) {
                 channel.toldAboutVoice = true;
                 Problem(Format("%1: a note before @63 would play voice @%2, which is not modelled",
                                {where, std::to_string(channel.voice)}));

@@ -10,8 +10,8 @@ namespace varnolt::msx {
 namespace {
 
 constexpr double kDecibelsPerStep = 3.0;
-constexpr double kChipSampleRate = kChipClock / 72.0;
-constexpr int kVoice63Multiple = 2;
+constexpr double kChipSampleRate = ym2413::kClock / 72.0;
+using ym2413::kVoice63Multiple;
 
 // The modulator's leak: phase modulation of this depth puts the second harmonic 25.4 dB
 // under the fundamental, as measured.
@@ -141,9 +141,9 @@ ChipPitch ChipPitchOfNote(int note) {
     // MSX-MUSIC BASIC tunes A of octave 4 to 440 Hz (the default of _PITCH) in equal
     // temperament (the default of _TEMPER); the chip gets the nearest F-number.
     ChipPitch pitch;
-    pitch.block = std::clamp(note / 12 - 1, 0, 7);
+    pitch.block = std::clamp(note / 12 - 1, 0, ym2413::kHighestBlock);
     const double wanted = NoteFrequency(note) * (1 << 19) / (kChipSampleRate * kVoice63Multiple * (1 << pitch.block));
-    pitch.fnumber = std::clamp(static_cast<int>(std::lround(wanted)), 0, 511);
+    pitch.fnumber = std::clamp(static_cast<int>(std::lround(wanted)), 0, ym2413::kHighestFnumber);
     return pitch;
 }
 
@@ -175,18 +175,22 @@ std::vector<double> RenderStream(const RegisterStream& stream, std::size_t chann
         rendered = end;
     };
     for (const RegisterWrite& write : stream.writes) {
-        const int group = write.reg >> 4;
-        const std::size_t k = write.reg & 0x0F;
-        if (group < 1 || group > 3 || k >= channelCount) continue;
+        using namespace ym2413;
+        const auto base = static_cast<std::uint8_t>(write.reg & ~kChannelRegisterMask);
+        const std::size_t k = write.reg & kChannelRegisterMask;
+        if ((base != kFnumberLow && base != kSustainKeyBlockFnumberHigh && base != kInstrumentVolume) ||
+            k >= channelCount) {
+            continue;
+        }
         ChannelRegisters& channel = registers[k];
         const ChannelRegisters before = channel;
-        if (group == 1) channel.fnumber = (channel.fnumber & 0x100) | write.value;
-        if (group == 2) {
-            channel.fnumber = (channel.fnumber & 0xFF) | (write.value & 1) << 8;
-            channel.block = write.value >> 1 & 7;
-            channel.key = (write.value & 0x10) != 0;
+        if (base == kFnumberLow) channel.fnumber = (channel.fnumber & 0x100) | write.value;
+        if (base == kSustainKeyBlockFnumberHigh) {
+            channel.fnumber = (channel.fnumber & 0xFF) | (write.value & kFnumberHighBit) << 8;
+            channel.block = write.value >> kBlockShift & kBlockMask;
+            channel.key = (write.value & kKeyOn) != 0;
         }
-        if (group == 3) channel.volume = write.value & 0x0F;
+        if (base == kInstrumentVolume) channel.volume = write.value & kVolumeMask;
         std::int64_t at = samplesAt(write.sample);
         // A key let go where the music ends is let go just before.
         if (before.key && !channel.key) at = std::min(at, mixEnd - releaseSamples);

@@ -10,10 +10,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "ym2413.h"
+
 namespace varnolt::msx {
 
 inline constexpr int kTicksPerSecond = 60;
-inline constexpr int kChipClock = 3579545;  // the MSX's colour-burst crystal drives MSX-MUSIC
 // Writes to the chip are timed in samples of 44.1 kHz, VGM's clock: a tick of 1/60 s is 735.
 inline constexpr int kStreamRate = 44100;
 inline constexpr int kSamplesPerTick = kStreamRate / kTicksPerSecond;

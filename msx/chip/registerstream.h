@@ -10,10 +10,7 @@
 
 namespace varnolt::msx {
 
-// Registers 0-7 (the custom instrument) as "_VOICE COPY(T,@63)" loads them from the array
-// the converter's set-up lines fill.
-std::array<std::uint8_t, 8> Voice63Instrument();
-
+// The stream begins with voice 63's registers (ym2413::kVoice63) as the custom instrument.
 // String k of the score plays FM channel k (MSX-MUSIC gives each string the lowest free
 // channel). Each event starts at its whole tick: a struck note keys the channel off and,
 // a sample later, sets pitch, volume and key-on; a tie changes pitch and volume with the

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "ym2413.h"
+
 namespace varnolt::msx {
 
 namespace {
@@ -68,7 +70,7 @@ std::string VgmFileOfStream(const RegisterStream& stream, const VgmTags& tags) {
     std::string bytes(kHeaderSize, '\0');
     bytes.replace(kIdent, 4, "Vgm ");
     PutLittle(bytes, kVersion, kWrittenVersion);
-    PutLittle(bytes, kYm2413Clock, kChipClock);
+    PutLittle(bytes, kYm2413Clock, ym2413::kClock);
     PutLittle(bytes, kTotalSamples, static_cast<std::uint32_t>(stream.endSample));
     PutLittle(bytes, kDataOffset, static_cast<std::uint32_t>(kHeaderSize - kDataOffset));
 

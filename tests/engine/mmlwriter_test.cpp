@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,18 @@ struct NoteVolumePair {
     int note;
     int volume;
 };
+
+TEST(ProgramSetUpLines, PutVoice63sRegistersIntoTheArrayVoiceCopyTakes) {
+    EXPECT_EQ(kProgramSetUpLines, kHeader);
+    // Every register in its own byte: the modulator's from byte 16, the carrier's from byte
+    // 24, of register 3 only the carrier's KSL.
+    std::array<std::uint16_t, msx::kVoiceArrayWords> expected{};
+    expected[8] = 0x0301;
+    expected[9] = 0x0705;
+    expected[12] = 0xC002;
+    expected[13] = 0x0806;
+    EXPECT_EQ(msx::VoiceArrayOf({0x01, 0x02, 0x03, 0xDF, 0x05, 0x06, 0x07, 0x08}), expected);
+}
 
 // Only the stages write the table in a conversion, and they rely on finding it zero
 // past what they wrote: each test leaves it as the program starts.

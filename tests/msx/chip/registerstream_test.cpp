@@ -18,7 +18,9 @@ namespace {
 
 constexpr std::int64_t kTick = kSamplesPerTick;
 
-// The instrument's eight writes at the start, which every stream begins with.
+// The instrument's eight writes at the start, which every stream begins with: both operators
+// MULT 2 and sustained, the modulator fully attenuated, the carrier at once to full level,
+// held, let go at rate 15.
 std::vector<RegisterWrite> Instrument() {
     const std::uint8_t registers[] = {0x22, 0x22, 0x3F, 0x00, 0xF0, 0xF0, 0x00, 0x0F};
     std::vector<RegisterWrite> writes;
@@ -30,15 +32,6 @@ std::vector<RegisterWrite> After(std::vector<RegisterWrite> tail) {
     std::vector<RegisterWrite> writes = Instrument();
     writes.insert(writes.end(), tail.begin(), tail.end());
     return writes;
-}
-
-TEST(RegisterStream, Voice63IsTheInstrumentOfTheSetUpLines) {
-    // Registers 0-7 as the array of line 20 fills them: both operators MULT 2 and
-    // sustained, the modulator fully attenuated, the carrier at once to full level,
-    // held, let go at rate 15.
-    const std::array<std::uint8_t, 8> instrument = Voice63Instrument();
-    EXPECT_EQ(std::vector<std::uint8_t>(instrument.begin(), instrument.end()),
-              (std::vector<std::uint8_t>{0x22, 0x22, 0x3F, 0x00, 0xF0, 0xF0, 0x00, 0x0F}));
 }
 
 TEST(RegisterStream, WritesWhatEachScoreMakesTheChipDo) {
