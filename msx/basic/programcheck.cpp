@@ -1,7 +1,6 @@
 #include "programcheck.h"
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -9,8 +8,8 @@
 #include <vector>
 
 #include "basiclexer.h"
-#include "files.h"
 #include "msxmusic.h"
+#include "programfile.h"
 #include "translation.h"
 
 namespace varnolt::msx {
@@ -439,29 +438,11 @@ std::vector<ProgramFinding> CheckProgramText(std::string_view text, const FreeMe
     return checker.Finish();
 }
 
-namespace {
-
-std::string SystemReason(const char* what, int error) { return Format(what, {std::strerror(error)}); }
-
-}  // namespace
-
 ProgramFileCheck CheckProgramFile(const std::string& path, const FreeMemory& memory) {
     ProgramFileCheck check;
     ProgramTextChecker checker(memory);
-    const FileReadResult read =
-        ReadRegularFile(path, kLargestCheckedProgram, [&](std::string_view piece) { checker.Add(piece); });
-    switch (read.problem) {
-        case FileReadProblem::CannotOpen: check.problem = SystemReason("cannot open it: %1", read.error); break;
-        case FileReadProblem::CannotRead: check.problem = SystemReason("cannot read it: %1", read.error); break;
-        case FileReadProblem::NotRegular: check.problem = Translate("not a regular file"); break;
-        case FileReadProblem::TooLarge:
-            check.problem =
-                Format("larger than %1 MiB, which no program text is", {std::to_string(kLargestCheckedProgram >> 20)});
-            break;
-        // A file that shrank while it was read is checked as far as it still reached.
-        case FileReadProblem::Shrank:
-        case FileReadProblem::None: check.findings = checker.Finish(); break;
-    }
+    check.problem = ReadProgramFile(path, [&](std::string_view piece) { checker.Add(piece); });
+    if (check.problem.empty()) check.findings = checker.Finish();
     return check;
 }
 

@@ -81,18 +81,12 @@ private:
     LineSplitter splitter_;
 };
 
-// No program text is anywhere near this: the largest the converter writes is under 900 KB.
-// A larger file is not read.
-inline constexpr std::size_t kLargestCheckedProgram = std::size_t{16} << 20;
-
 struct ProgramFileCheck {
     std::vector<ProgramFinding> findings;
     std::string problem;  // why the file could not be read; empty when it was read whole
 };
 
-// CheckProgramText over a file, read a piece at a time. A problem is what the system
-// said, "not a regular file" (a FIFO is not waited on), or that the file is larger than
-// kLargestCheckedProgram.
+// CheckProgramText over a file, read as ReadProgramFile reads it; a problem is what it said.
 ProgramFileCheck CheckProgramFile(const std::string& path, const FreeMemory& memory = {});
 
 }  // namespace varnolt::msx

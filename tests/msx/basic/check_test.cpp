@@ -177,7 +177,7 @@ TEST(VarnoltCheck, OneLinePerFindingAndTheExitStatus) {
               "high.txt:6: line 1010: PLAY string 1: volume V16 at character 1 is out of range 0-15\n"
               "long.txt:1504: line 2500: PLAY string 1: volume V16 at character 1 is out of range 0-15\n");
     EXPECT_EQ(run.err,
-              "missing.txt: cannot check: cannot open it: No such file or directory\n"
+              "missing.txt: cannot check: cannot open: No such file or directory\n"
               "fifo.txt: cannot check: not a regular file\n"
               "huge.txt: cannot check: larger than 16 MiB, which no program text is\n");
 
