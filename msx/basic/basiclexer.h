@@ -111,6 +111,9 @@ private:
     std::size_t position_ = 0;
 };
 
+// The octave of every PLAY string before its first O (and after BEEP).
+inline constexpr int kPlayStartingOctave = 4;
+
 struct MmlCommand {
     char letter = 0;           // A-G a note; R O L T V @ > < &
     int accidental = 0;        // a note's + or # (+1), - (-1)

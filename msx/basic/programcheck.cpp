@@ -17,7 +17,6 @@ namespace varnolt::msx {
 namespace {
 
 constexpr int kHighestLineNumber = 65529;  // MSX-BASIC takes no higher line number
-constexpr int kStartingOctave = 4;         // PLAY's octave before any O
 constexpr std::size_t kLongestShownStatement = 40;
 
 // The PLAY #2 ranges, each under the name a message gives the command.
@@ -281,7 +280,7 @@ private:
                         {StringName(), std::to_string(argument.string.size()), std::to_string(kLongestPlayString)}));
                 }
                 if (octaves.size() < static_cast<std::size_t>(playString_)) {
-                    octaves.resize(playString_, kStartingOctave);
+                    octaves.resize(playString_, kPlayStartingOctave);
                 }
                 CheckMml(argument.string, octaves[playString_ - 1]);
             }

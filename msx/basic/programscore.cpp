@@ -16,7 +16,7 @@ constexpr double kTicksPerWholeNoteAtT1 = 14400;  // 60 ticks a second, 4 quarte
 constexpr std::array<int, 7> kSemitoneOfLetter = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
 
 struct ChannelState {
-    int octave = 4;
+    int octave = kPlayStartingOctave;
     int length = 4;
     int lengthDots = 0;  // "L4." dots every note that takes the default length
     double ticks = 0;    // played so far
