@@ -16,6 +16,7 @@
 #include "language.h"
 #include "mmlwriter.h"
 #include "partialpick.h"
+#include "pickoption.h"
 #include "programcheck.h"
 #include "recordinganalysis.h"
 #include "sinusoidal.h"
@@ -152,11 +153,6 @@ int Analyse(const std::string& input, const std::string& output, const audio::Re
 }
 
 }  // namespace
-
-audio::PartialPick PickOption(CommandArguments& arguments) {
-    const std::vector<std::string> names(audio::kPartialPickNames.begin(), audio::kPartialPickNames.end());
-    return *audio::PartialPickNamed(arguments.Word("--pick", names, names.front()));
-}
 
 int RunAnalyseCommand(CommandArguments& arguments) {
     const std::vector<std::string>& inputs = arguments.Operands();

@@ -1,12 +1,7 @@
 // varnolt analyse: its usage and help (listed in the table of commands.cpp) and its run.
 #pragma once
 
-#include <cstdint>
 #include <string_view>
-
-namespace varnolt::audio {
-enum class PartialPick : std::uint8_t;  // partialpick.h: the command of varnolt links no audio
-}  // namespace varnolt::audio
 
 namespace varnolt::cli {
 
@@ -31,9 +26,6 @@ inline constexpr std::string_view kAnalyseHelp =
     "Warnings on stderr, the analysis file written all the same: a --max-freq above B of\n"
     "octave 8 (convert writes partials above it as rests), and an analysis whose program,\n"
     "as convert makes it by default (4 channels), would not fit in an MSX's memory.\n";
-
-// --pick, for analyse and fidelity: closest unless told.
-audio::PartialPick PickOption(CommandArguments& arguments);
 
 // varnolt analyse ..., past the preamble. Returns the exit status.
 int RunAnalyseCommand(CommandArguments& arguments);

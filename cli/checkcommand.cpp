@@ -5,6 +5,7 @@
 
 #include "commandarguments.h"
 #include "commandline.h"
+#include "inputfiles.h"
 #include "language.h"
 #include "programcheck.h"
 

@@ -12,6 +12,7 @@
 #include "commandarguments.h"
 #include "commandline.h"
 #include "files.h"
+#include "inputfiles.h"
 #include "language.h"
 #include "programscore.h"
 #include "registerstream.h"

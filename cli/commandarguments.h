@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "command.h"
 #include "commandline.h"
-#include "commands.h"
 #include "programcheck.h"
 
 namespace varnolt::cli {

@@ -1,9 +1,8 @@
 // What every varnolt sub-command shares: exit codes, the way options are split from
-// operands, and the way outcomes and usage errors are printed.
+// operands, and the way outcomes, failures and usage errors are printed.
 #pragma once
 
 #include <map>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -47,21 +46,6 @@ void PrintFailure(const std::string& name, const std::string& what);
 
 // The name as a shell word, quoted where the shell would split or expand it.
 std::string ShellWord(const std::string& name);
-
-// For check and preview: true when file is no program text but an analysis file, a
-// recording or other binary data; then one line on stderr says which, and which command
-// takes it.
-bool ReportWrongKindOfFile(const std::string& file);
-
-// For preview, vgm and rom: the text of the program at input, once output is known to be
-// another file and input a program text; nothing, having said why on stderr, otherwise.
-// replacesTheProgram: what to say when output names input itself.
-std::optional<std::string> ProgramToPlay(const std::string& input, const std::string& output,
-                                         const char* replacesTheProgram);
-
-// What keeps a program from being played, at most twenty lines and how many more, then
-// that nothing was written.
-void PrintUnplayable(const std::string& input, const std::vector<std::string>& problems);
 
 // Flushes stdout: false when lines a script expects were lost (a full disk behind it).
 bool StdoutIsIntact();

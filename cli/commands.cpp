@@ -18,20 +18,18 @@ namespace varnolt::cli {
 
 namespace {
 
-// Why two programs: analyse and preview read or write recordings through libsndfile and
-// FFTW, and linked into varnolt those libraries would slow the start of every conversion.
-// So they run in the companion varnolt-audio (built with VARNOLT_COMPANION), which
-// varnolt execs from its own folder. Each program links the run functions of its own
-// commands only; it knows the others from this table alone.
+// Why two programs: the commands that read or write recordings need libsndfile and FFTW,
+// and linked into varnolt those libraries would slow the start of every conversion. So
+// they run in the companion varnolt-audio, which varnolt execs from its own folder. Each
+// row of the table says once which program runs its command. Both programs compile the
+// table (the companion with VARNOLT_COMPANION), and each links the run functions of its own
+// commands only: the other's are null, and it knows them from their rows alone.
 #ifdef VARNOLT_COMPANION
-constexpr RunFunction kRunConvert = nullptr, kRunCheck = nullptr, kRunPlot = nullptr, kRunVgm = nullptr,
-                      kRunRom = nullptr;
-constexpr RunFunction kRunAnalyse = RunAnalyseCommand, kRunPreview = RunPreviewCommand,
-                      kRunFidelity = RunFidelityCommand;
+#define IN_VARNOLT(run) nullptr, false
+#define IN_COMPANION(run) run, true
 #else
-constexpr RunFunction kRunConvert = RunConvertCommand, kRunCheck = RunCheckCommand, kRunPlot = RunPlotCommand,
-                      kRunVgm = RunVgmCommand, kRunRom = RunRomCommand;
-constexpr RunFunction kRunAnalyse = nullptr, kRunPreview = nullptr, kRunFidelity = nullptr;
+#define IN_VARNOLT(run) run, false
+#define IN_COMPANION(run) nullptr, true
 #endif
 
 constexpr std::string_view kConvertOptions[] = {"--volume", "--unit", "--channels", "--memory"};
@@ -44,15 +42,18 @@ constexpr std::string_view kPlotOptions[] = {"--unit", "--channels", "-o", "--ou
 constexpr std::string_view kChipFileOptions[] = {"-o", "--output"};
 
 constexpr Command kCommands[] = {
-    {"convert", kConvertUsage, kConvertHelp, kConvertOptions, "FILE", false, kRunConvert, false},
-    {"check", kCheckUsage, kCheckHelp, kCheckOptions, "FILE", false, kRunCheck, false},
-    {"analyse", kAnalyseUsage, kAnalyseHelp, kAnalyseOptions, "INPUT", true, kRunAnalyse, true},
-    {"preview", kPreviewUsage, kPreviewHelp, kPreviewOptions, "PROGRAM", true, kRunPreview, true},
-    {"plot", kPlotUsage, kPlotHelp, kPlotOptions, "FILE", true, kRunPlot, false},
-    {"vgm", kVgmUsage, kVgmHelp, kChipFileOptions, "PROGRAM", true, kRunVgm, false},
-    {"rom", kRomUsage, kRomHelp, kChipFileOptions, "PROGRAM", true, kRunRom, false},
-    {"fidelity", kFidelityUsage, kFidelityHelp, kFidelityOptions, "RECORDING", true, kRunFidelity, true},
+    {"convert", kConvertUsage, kConvertHelp, kConvertOptions, "FILE", false, IN_VARNOLT(RunConvertCommand)},
+    {"check", kCheckUsage, kCheckHelp, kCheckOptions, "FILE", false, IN_VARNOLT(RunCheckCommand)},
+    {"analyse", kAnalyseUsage, kAnalyseHelp, kAnalyseOptions, "INPUT", true, IN_COMPANION(RunAnalyseCommand)},
+    {"preview", kPreviewUsage, kPreviewHelp, kPreviewOptions, "PROGRAM", true, IN_COMPANION(RunPreviewCommand)},
+    {"plot", kPlotUsage, kPlotHelp, kPlotOptions, "FILE", true, IN_VARNOLT(RunPlotCommand)},
+    {"vgm", kVgmUsage, kVgmHelp, kChipFileOptions, "PROGRAM", true, IN_VARNOLT(RunVgmCommand)},
+    {"rom", kRomUsage, kRomHelp, kChipFileOptions, "PROGRAM", true, IN_VARNOLT(RunRomCommand)},
+    {"fidelity", kFidelityUsage, kFidelityHelp, kFidelityOptions, "RECORDING", true, IN_COMPANION(RunFidelityCommand)},
 };
+
+#undef IN_VARNOLT
+#undef IN_COMPANION
 
 }  // namespace
 

@@ -5,24 +5,9 @@
 #include <span>
 #include <string_view>
 
+#include "command.h"
+
 namespace varnolt::cli {
-
-class CommandArguments;
-
-// Reads what the preamble left (options known, no help asked for) and does the work;
-// returns the exit status.
-using RunFunction = int (*)(CommandArguments& arguments);
-
-struct Command {
-    std::string_view name;
-    std::string_view usage;  // "usage: varnolt NAME ...\n"
-    std::string_view help;
-    std::span<const std::string_view> options;  // each takes a value
-    std::string_view operand;                   // what the operands are called: "FILE"
-    bool oneOperand = false;                    // else one or more
-    RunFunction run = nullptr;                  // null in the program that does not run it
-    bool inCompanion = false;                   // runs in varnolt-audio
-};
 
 // Every sub-command, in the order --help lists them.
 std::span<const Command> Commands();

@@ -5,10 +5,10 @@
 #include <string>
 #include <system_error>
 
-#include "analysecommand.h"
 #include "commandarguments.h"
 #include "commandline.h"
 #include "language.h"
+#include "pickoption.h"
 #include "roadfidelity.h"
 #include "soundfile.h"
 

@@ -9,6 +9,7 @@
 #include "commandarguments.h"
 #include "commandline.h"
 #include "files.h"
+#include "inputfiles.h"
 #include "language.h"
 #include "programpreview.h"
 #include "soundfile.h"

@@ -2,35 +2,24 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <initializer_list>
+#include <string_view>
 #include <vector>
 
 #include "analysisfile.h"
 #include "driver.h"
 #include "files.h"
-#include "mmlwriter.h"
+#include "plotaxes.h"
 #include "quantise.h"
+#include "svgwriter.h"
 #include "worktables.h"
 
 namespace varnolt::plot {
 
 namespace {
 
-// The picture has one fixed size; a viewer scales it through the viewBox.
-constexpr double kWidth = 1200;
-constexpr double kHeight = 660;
-constexpr double kPlotLeft = 64;
-constexpr double kPlotRight = kWidth - 20;
-constexpr double kPlotTop = 72;
-constexpr double kPlotBottom = kHeight - 56;
-
-constexpr int kNotesPerOctave = 12;
-constexpr int kLowestPlayableOctave = 1;  // O1 .. O8 is what MML offers
-constexpr int kHighestPlayableOctave = 8;
 constexpr int kHighestNoteByte = 255;
 
 // Bright, and told apart by colour-blind eyes as well.
@@ -50,89 +39,6 @@ constexpr std::array<DotClass, 5> kDotClasses = {
 constexpr double kDotCellPixels = 2;
 // A note of one frame in a long file would be a hair nobody sees.
 constexpr double kThinnestNotePixels = 1;
-
-void AppendNumber(std::string& out, double value, int decimals = 1) {
-    char digits[32];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
-    out.append(digits, result.ptr);
-}
-
-void AppendInteger(std::string& out, long long value) {
-    char digits[24];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, result.ptr);
-}
-
-std::string Integer(long long value) {
-    std::string text;
-    AppendInteger(text, value);
-    return text;
-}
-
-std::string Number(double value, int decimals) {
-    std::string text;
-    AppendNumber(text, value, decimals);
-    return text;
-}
-
-// Length of the UTF-8 sequence at text[i] if it is one character XML allows, else 0.
-std::size_t XmlCharacterLength(std::string_view text, std::size_t i) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    char32_t c = 0;
-    if (lead < 0x80) {
-        length = 1;
-        c = lead;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        c = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        c = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        c = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size()) return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0) != 0x80) return 0;
-        c = c << 6 | (next & 0x3F);
-    }
-    const bool shortestForm = length < 3 || (length == 3 ? c >= 0x800 : c >= 0x10000);
-    const bool allowed = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
-                         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
-    return shortestForm && allowed ? length : 0;
-}
-
-std::string OctaveName(int octave) { return "O" + Integer(octave); }
-
-bool IsPlayableOctave(int octave) { return octave >= kLowestPlayableOctave && octave <= kHighestPlayableOctave; }
-
-std::string NoteName(int note) {
-    return OctaveName(note / kNotesPerOctave) + " " + std::string(kNoteNames[note % kNotesPerOctave]);
-}
-
-struct Axes {
-    int lowestOctave;  // the bottom band
-    int octaveCount;
-    int frameCount;  // at least 1, so that an empty file still has a time axis
-    int framesPerSecond;
-
-    double X(double frame) const { return kPlotLeft + frame * (kPlotRight - kPlotLeft) / frameCount; }
-    // Note n is drawn centred on Y(n); octave o spans notes 12o - 0.5 .. 12o + 11.5.
-    double Y(double note) const {
-        const double lowest = lowestOctave * kNotesPerOctave - 0.5;
-        return kPlotBottom - (note - lowest) * SemitonePixels();
-    }
-    double SemitonePixels() const { return (kPlotBottom - kPlotTop) / (octaveCount * kNotesPerOctave); }
-    double FramePixels() const { return (kPlotRight - kPlotLeft) / frameCount; }
-    bool ShowsUnplayableOctaves() const {
-        return !IsPlayableOctave(lowestOctave) || !IsPlayableOctave(lowestOctave + octaveCount - 1);
-    }
-};
 
 const std::uint8_t* NoteVolumeAt(int frame, int channel) {
     return &NoteVolumeTable[static_cast<std::size_t>(frame) * kNoteVolumeFrameBytes +
@@ -169,64 +75,7 @@ Axes FitAxes(const PlotCaption& caption) {
             highest = std::max(highest, note);
         }
     }
-    Axes axes{kLowestPlayableOctave, kHighestPlayableOctave - kLowestPlayableOctave + 1,
-              std::max(caption.frameCount, 1), caption.framesPerSecond};
-    if (lowest <= highest) {
-        axes.lowestOctave = lowest / kNotesPerOctave;
-        axes.octaveCount = std::max(highest / kNotesPerOctave - axes.lowestOctave + 1, 2);
-    }
-    return axes;
-}
-
-// A round step that puts at most a dozen ticks on the time axis.
-double TimeStep(double seconds) {
-    constexpr std::array<double, 14> kSteps = {0.1, 0.2, 0.5, 1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 1200};
-    for (const double step : kSteps) {
-        if (seconds / step <= 12) return step;
-    }
-    return kSteps.back();
-}
-
-// One coordinate of an element: its attribute name and value, with the decimals shown.
-struct Coordinate {
-    std::string_view name;
-    double value;
-    int decimals = 1;
-};
-
-// "<name x=".." y=".." attributes" with the coordinates in order, not yet closed.
-void OpenElement(std::string& out, std::string_view name, std::initializer_list<Coordinate> coordinates,
-                 std::string_view attributes) {
-    out += '<';
-    out += name;
-    for (const Coordinate& coordinate : coordinates) {
-        out += ' ';
-        out += coordinate.name;
-        out += "=\"";
-        AppendNumber(out, coordinate.value, coordinate.decimals);
-        out += '"';
-    }
-    if (!attributes.empty()) {
-        out += ' ';
-        out += attributes;
-    }
-}
-
-void AppendText(std::string& out, double x, double y, std::string_view attributes, std::string_view text) {
-    OpenElement(out, "text", {{"x", x}, {"y", y}}, attributes);
-    out += '>';
-    out += text;
-    out += "</text>\n";
-}
-
-void AppendRect(std::string& out, double x, double y, double width, double height, std::string_view attributes) {
-    OpenElement(out, "rect", {{"x", x}, {"y", y}, {"width", width, 2}, {"height", height}}, attributes);
-    out += "/>\n";
-}
-
-void AppendLine(std::string& out, double x1, double y1, double x2, double y2, std::string_view attributes) {
-    OpenElement(out, "line", {{"x1", x1}, {"y1", y1}, {"x2", x2}, {"y2", y2}}, attributes);
-    out += "/>\n";
+    return AxesForNotes(lowest, highest, caption.frameCount, caption.framesPerSecond);
 }
 
 void AppendHeader(std::string& out, const PlotCaption& caption, const Axes& axes) {
@@ -267,46 +116,6 @@ void AppendHeader(std::string& out, const PlotCaption& caption, const Axes& axes
         AppendRect(out, x, kLegendY - 11, 22, 12, "fill=\"url(#unplayable)\" stroke=\"#bbb\"");
         AppendText(out, x + 28, kLegendY, {}, "beyond O1–O8");
     }
-}
-
-void AppendPitchGrid(std::string& out, const Axes& axes) {
-    const double semitone = axes.SemitonePixels();
-    for (int i = 0; i < axes.octaveCount; ++i) {
-        const int octave = axes.lowestOctave + i;
-        const double bottom = axes.Y(octave * kNotesPerOctave - 0.5);
-        const double top = axes.Y(octave * kNotesPerOctave + 11.5);
-        const std::string_view fill = !IsPlayableOctave(octave) ? "url(#unplayable)"
-                                                                : (octave % 2 == 0 ? "#f3f3f3" : "#fbfbfb");
-        AppendRect(out, kPlotLeft, top, kPlotRight - kPlotLeft, bottom - top, "fill=\"" + std::string(fill) + "\"");
-        // Semitone lines only where they stand apart.
-        if (semitone >= 4) {
-            for (int n = 1; n < kNotesPerOctave; ++n) {
-                const double y = axes.Y(octave * kNotesPerOctave + n - 0.5);
-                AppendLine(out, kPlotLeft, y, kPlotRight, y, "stroke=\"#e4e4e4\" stroke-width=\"0.6\"");
-            }
-        }
-        AppendText(out, kPlotLeft - 8, (top + bottom) / 2 + 5, "text-anchor=\"end\" font-size=\"14\"",
-                   OctaveName(octave));
-    }
-    for (int i = 0; i <= axes.octaveCount; ++i) {
-        const double y = axes.Y((axes.lowestOctave + i) * kNotesPerOctave - 0.5);
-        AppendLine(out, kPlotLeft, y, kPlotRight, y, "stroke=\"#9a9a9a\" stroke-width=\"1\"");
-    }
-    out += "<text transform=\"translate(16 ";
-    AppendNumber(out, (kPlotTop + kPlotBottom) / 2);
-    out += ") rotate(-90)\" text-anchor=\"middle\" fill=\"#555\">octave (O4 A = 440 Hz)</text>\n";
-}
-
-void AppendTimeAxis(std::string& out, const Axes& axes) {
-    const double seconds = static_cast<double>(axes.frameCount) / axes.framesPerSecond;
-    const double step = TimeStep(seconds);
-    const int decimals = step < 1 ? 1 : 0;
-    for (int i = 0; i * step <= seconds + 1e-9; ++i) {
-        const double x = axes.X(i * step * axes.framesPerSecond);
-        AppendLine(out, x, kPlotTop, x, kPlotBottom + 5, "stroke=\"#000\" stroke-opacity=\"0.12\"");
-        AppendText(out, x, kPlotBottom + 20, "text-anchor=\"middle\"", Number(i * step, decimals));
-    }
-    AppendText(out, (kPlotLeft + kPlotRight) / 2, kPlotBottom + 42, "text-anchor=\"middle\" fill=\"#555\"", "time (s)");
 }
 
 // Every partial that could sound, as one dot per cell of the page: one path per loudness
@@ -434,29 +243,6 @@ void AppendNotes(std::string& out, const Axes& axes, const PlotCaption& caption)
 }
 
 }  // namespace
-
-std::string XmlText(std::string_view bytes) {
-    std::string text;
-    text.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size();) {
-        const std::size_t length = XmlCharacterLength(bytes, i);
-        if (length == 0) {
-            text += "\xEF\xBF\xBD";  // U+FFFD
-            ++i;
-            continue;
-        }
-        switch (bytes[i]) {
-            case '&': text += "&amp;"; break;
-            case '<': text += "&lt;"; break;
-            case '>': text += "&gt;"; break;
-            case '"': text += "&quot;"; break;
-            case '\'': text += "&apos;"; break;
-            default: text.append(bytes.substr(i, length));
-        }
-        i += length;
-    }
-    return text;
-}
 
 std::string BuildPlotSvg(const PlotCaption& caption) {
     const Axes axes = FitAxes(caption);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "driver.h"
+#include "svgwriter.h"  // XmlText, which writes the caption's file name
 
 namespace varnolt::plot {
 
@@ -21,10 +22,6 @@ struct PlotCaption {
 // <rect class="note"> in that channel's <g class="channel" data-channel="K">, with
 // data-note (the note number), data-first-frame and data-frames; rests draw nothing.
 std::string BuildPlotSvg(const PlotCaption& caption);
-
-// Text for XML content or a quoted attribute: markup characters escaped, and every byte
-// that does not start a valid UTF-8 sequence of a character XML allows replaced by U+FFFD.
-std::string XmlText(std::string_view bytes);
 
 // The stages run as in a conversion, and the picture written to output as the converter
 // writes its program. The pool is empty again on every way out.

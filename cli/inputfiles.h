@@ -1,0 +1,26 @@
+// What a command makes of its input file: whether it is a program text at all, and the
+// text of a program to play, read whole.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace varnolt::cli {
+
+// For check and preview: true when file is no program text but an analysis file, a
+// recording or other binary data; then one line on stderr says which, and which command
+// takes it.
+bool ReportWrongKindOfFile(const std::string& file);
+
+// For preview, vgm and rom: the text of the program at input, once output is known to be
+// another file and input a program text; nothing, having said why on stderr, otherwise.
+// replacesTheProgram: what to say when output names input itself.
+std::optional<std::string> ProgramToPlay(const std::string& input, const std::string& output,
+                                         const char* replacesTheProgram);
+
+// What keeps a program from being played, at most twenty lines and how many more, then
+// that nothing was written.
+void PrintUnplayable(const std::string& input, const std::vector<std::string>& problems);
+
+}  // namespace varnolt::cli
