@@ -10,12 +10,11 @@
 
 #include "driver.h"
 #include "language.h"
+#include "msxmusic.h"
 
 namespace varnolt::cli {
 
 namespace {
-
-constexpr int kChannelCounts[] = {3, 4, 5};
 
 // "15, 20, 30 or 60", in the user's language.
 std::string ChoicesText(const std::vector<std::string>& choices) {
@@ -63,7 +62,7 @@ std::optional<std::string> CommandArguments::Output() {
 
 int CommandArguments::Unit(int fallback) { return Choice("--unit", kFrameRates, fallback); }
 
-int CommandArguments::Channels() { return Choice("--channels", kChannelCounts, 4); }
+int CommandArguments::Channels() { return Choice("--channels", msx::kChannelCounts, msx::kDefaultChannelCount); }
 
 int CommandArguments::Choice(const std::string& name, std::span<const int> choices, int fallback) {
     const std::string* value = Value(name);

@@ -8,17 +8,12 @@
 #include "commandarguments.h"
 #include "commandline.h"
 #include "language.h"
+#include "msxmusic.h"
 #include "pickoption.h"
 #include "roadfidelity.h"
 #include "soundfile.h"
 
 namespace varnolt::cli {
-
-namespace {
-
-constexpr int kChannelCountsMeasured[] = {3, 4, 5};
-
-}  // namespace
 
 int RunFidelityCommand(CommandArguments& arguments) {
     const audio::PartialPick pick = PickOption(arguments);
@@ -29,7 +24,7 @@ int RunFidelityCommand(CommandArguments& arguments) {
     const std::string& recording = recordings.front();
     try {
         const audio::RoadFidelity fidelity =
-            audio::MeasureRoadFidelity(recording, framesPerSecond, pick, kChannelCountsMeasured);
+            audio::MeasureRoadFidelity(recording, framesPerSecond, pick, msx::kChannelCounts);
         if (!fidelity.problem.empty()) {
             PrintFailure(recording, fidelity.problem);
             return kExitFailed;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "msxmusic.h"
+
 namespace varnolt::plot {
 
 // The picture has one fixed size; a viewer scales it through the viewBox.
@@ -15,8 +17,8 @@ inline constexpr double kPlotTop = 72;
 inline constexpr double kPlotBottom = kHeight - 56;
 
 inline constexpr int kNotesPerOctave = 12;
-inline constexpr int kLowestPlayableOctave = 1;  // O1 .. O8 is what MML offers
-inline constexpr int kHighestPlayableOctave = 8;
+using msx::kHighestPlayableOctave;
+using msx::kLowestPlayableOctave;
 
 bool IsPlayableOctave(int octave);
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "driver.h"
+#include "msxmusic.h"
 #include "svgwriter.h"  // XmlText, which writes the caption's file name
 
 namespace varnolt::plot {
@@ -14,7 +15,7 @@ struct PlotCaption {
     std::string fileName;  // bytes as given: escaped, and made valid UTF-8, in the picture
     int frameCount = 0;
     int framesPerSecond = 30;
-    int channelCount = 4;
+    int channelCount = msx::kDefaultChannelCount;
 };
 
 // Reads LevelTable, FrequencyTable and NoteVolumeTable as PrepareNotes left them.
