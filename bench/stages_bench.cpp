@@ -10,6 +10,7 @@
 #include "analysisfile.h"
 #include "benchinputs.h"
 #include "driver.h"
+#include "messages.h"
 #include "mmlwriter.h"
 #include "quantise.h"
 #include "scales.h"
@@ -135,7 +136,7 @@ void WholeConversion(benchmark::State& state, const Input& input) {
     inputs.ch5Selected = input.channelCount == 5;
     for (auto _ : state) {
         RunConversion(inputs, [&](const std::string& text, MessageKind) {
-            if (text != "終了しました") state.SkipWithError(text.c_str());
+            if (text != messages::kFinished) state.SkipWithError(text.c_str());
         });
     }
     ::unlink(path.c_str());
