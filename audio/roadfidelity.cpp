@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "driver.h"
+#include "conversion.h"
 #include "files.h"
 #include "outcome.h"
 #include "programpreview.h"

@@ -9,7 +9,7 @@
 
 #include "analysisfile.h"
 #include "benchinputs.h"
-#include "driver.h"
+#include "dialoginputs.h"
 #include "messages.h"
 #include "mmlwriter.h"
 #include "quantise.h"

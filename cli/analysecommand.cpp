@@ -11,11 +11,12 @@
 
 #include "commandarguments.h"
 #include "commandline.h"
-#include "driver.h"
+#include "conversion.h"
 #include "files.h"
 #include "language.h"
 #include "mmlwriter.h"
 #include "partialpick.h"
+#include "paths.h"
 #include "programcheck.h"
 #include "recordinganalysis.h"
 #include "sinusoidal.h"

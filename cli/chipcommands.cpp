@@ -13,6 +13,7 @@
 #include "commandline.h"
 #include "files.h"
 #include "language.h"
+#include "paths.h"
 #include "programscore.h"
 #include "registerstream.h"
 #include "vgmfile.h"

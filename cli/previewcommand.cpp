@@ -10,6 +10,7 @@
 #include "commandline.h"
 #include "files.h"
 #include "language.h"
+#include "paths.h"
 #include "programpreview.h"
 #include "soundfile.h"
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "files.h"
+#include "paths.h"
 #include "translation.h"
 #include "worktables.h"
 

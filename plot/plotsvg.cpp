@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "analysisfile.h"
-#include "driver.h"
+#include "conversion.h"
 #include "files.h"
 #include "mmlwriter.h"
 #include "quantise.h"

@@ -1,4 +1,4 @@
-#include "driver.h"
+#include "dialoginputs.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
