@@ -26,26 +26,26 @@ Outcome ConvertAnalysisFile(std::string_view pathText, const ConversionOptions& 
     return made.Succeeded() ? written : made;
 }
 
-Outcome MakeProgram(const std::string& path, const ConversionOptions& options, const ProgramWrittenFunction& take) {
+namespace {
+
+// Both kinds of analysis, once PrepareNotes has its image in the pool.
+template <typename Analysis>
+Outcome MakeProgramOf(const Analysis& analysis, const ConversionOptions& options, const ProgramWrittenFunction& take) {
     const ScopedPoolRelease releasePool;
     PreparedNotes notes;
-    if (const Outcome prepared = PrepareNotes(path, options, notes); !prepared.Succeeded()) return prepared;
+    if (const Outcome prepared = PrepareNotes(analysis, options, notes); !prepared.Succeeded()) return prepared;
     const int textLength = WriteMmlProgram(notes.frameCount, options.channelCount, notes.framesPerSecond);
     take({std::string_view(TextBuffer.data(), static_cast<std::size_t>(textLength)), notes.frameCount,
           notes.framesPerSecond});
     return {OutcomeKind::Done};
 }
 
-Outcome PrepareNotes(const std::string& path, const ConversionOptions& options, PreparedNotes& prepared) {
-    prepared = {};
-    std::uint8_t* image = nullptr;
-    std::int32_t fileLength = 0;
-    if (const Outcome loaded = LoadAnalysisFile(path, kZeroTailBytes, image, fileLength); !loaded.Succeeded()) {
-        return loaded;
-    }
-
+// The checks and every stage before the writer, on the image of an analysis of length
+// bytes, in the pool and followed by its zero tail, wherever it came from.
+Outcome PrepareImage(std::uint8_t* image, std::int32_t length, const ConversionOptions& options,
+                     PreparedNotes& prepared) {
     // Bytes after the last whole record are ignored.
-    const int recordCount = fileLength / kRecordBytes;
+    const int recordCount = length / kRecordBytes;
     if (recordCount == 0) return {OutcomeKind::NoData};
     if (recordCount > kMaxRecords) return {OutcomeKind::TooMuchData};
 
@@ -70,6 +70,36 @@ Outcome PrepareNotes(const std::string& path, const ConversionOptions& options, 
     QuantiseNotesAndVolumes(levels.frameCount, options.volumePercent);
     prepared = {levels.frameCount, framesPerSecond};
     return {OutcomeKind::Done};
+}
+
+}  // namespace
+
+Outcome MakeProgram(const std::string& path, const ConversionOptions& options, const ProgramWrittenFunction& take) {
+    return MakeProgramOf(path, options, take);
+}
+
+Outcome MakeProgram(AnalysisBytes analysis, const ConversionOptions& options, const ProgramWrittenFunction& take) {
+    return MakeProgramOf(analysis, options, take);
+}
+
+Outcome PrepareNotes(const std::string& path, const ConversionOptions& options, PreparedNotes& prepared) {
+    prepared = {};
+    std::uint8_t* image = nullptr;
+    std::int32_t length = 0;
+    if (const Outcome loaded = LoadAnalysisFile(path, kZeroTailBytes, image, length); !loaded.Succeeded()) {
+        return loaded;
+    }
+    return PrepareImage(image, length, options, prepared);
+}
+
+Outcome PrepareNotes(AnalysisBytes analysis, const ConversionOptions& options, PreparedNotes& prepared) {
+    prepared = {};
+    std::uint8_t* image = nullptr;
+    std::int32_t length = 0;
+    if (const Outcome copied = CopyAnalysisBytes(analysis, kZeroTailBytes, image, length); !copied.Succeeded()) {
+        return copied;
+    }
+    return PrepareImage(image, length, options, prepared);
 }
 
 }  // namespace varnolt

@@ -1,4 +1,5 @@
-// The conversion of one analysis file into its program: every stage in order.
+// The conversion of one analysis into its program: every stage in order, from an analysis
+// file or from its bytes held in memory.
 #pragma once
 
 #include <cstdint>
@@ -6,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "analysisfile.h"
 #include "outcome.h"
 
 namespace varnolt {
@@ -41,20 +43,23 @@ using ProgramWrittenFunction = std::function<void(const WrittenProgram& program)
 Outcome ConvertAnalysisFile(std::string_view pathText, const ConversionOptions& options,
                             const ProgramWrittenFunction& programWritten = nullptr);
 
-// The program of the analysis file at path, made as ConvertAnalysisFile makes it and
-// handed to take instead of written. The block pool is empty again on every way out.
+// The program of the analysis file at path, or of the analysis in bytes, made as
+// ConvertAnalysisFile makes it and handed to take instead of written. The block pool is
+// empty again on every way out.
 Outcome MakeProgram(const std::string& path, const ConversionOptions& options, const ProgramWrittenFunction& take);
+Outcome MakeProgram(AnalysisBytes analysis, const ConversionOptions& options, const ProgramWrittenFunction& take);
 
-// Loads the analysis file, checks it and runs every stage before the writer: on success
-// NoteVolumeTable holds what the program plays and LevelTable and FrequencyTable the
-// partials it comes from, for prepared.frameCount frames. A frame rate the file states
-// must be the one chosen, or, where the file's own is asked for, one of kFrameRates:
-// any other is FrameRateMismatch. The loaded image stays in the block
-// pool until the caller releases it (ScopedPoolRelease).
+// Loads the analysis file (or copies the bytes, which are checked as a file's are), checks
+// it and runs every stage before the writer: on success NoteVolumeTable holds what the
+// program plays and LevelTable and FrequencyTable the partials it comes from, for
+// prepared.frameCount frames. A frame rate the analysis states must be the one chosen, or,
+// where its own is asked for, one of kFrameRates: any other is FrameRateMismatch. The
+// image stays in the block pool until the caller releases it (ScopedPoolRelease).
 struct PreparedNotes {
     int frameCount = 0;
-    std::int32_t framesPerSecond = 0;  // as chosen, or as the file states it
+    std::int32_t framesPerSecond = 0;  // as chosen, or as the analysis states it
 };
 Outcome PrepareNotes(const std::string& path, const ConversionOptions& options, PreparedNotes& prepared);
+Outcome PrepareNotes(AnalysisBytes analysis, const ConversionOptions& options, PreparedNotes& prepared);
 
 }  // namespace varnolt
