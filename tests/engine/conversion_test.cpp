@@ -327,7 +327,7 @@ TEST(MakeProgram, FromBytesGivesWhatTheSameBytesInAFileGive) {
     ScratchFolder folder;
     const std::string bytes = GlidingPartials(2400);
     WriteFile(folder / "x.dat", bytes);
-    const std::string untouched = bytes;
+    const std::string untouched = GlidingPartials(2400);  // the same bytes, made again
     for (const int channels : {3, 4, 5}) {
         for (const std::int32_t volume : {20, 100, 200}) {
             for (const std::int32_t unit : {kFrameRateOfTheFile, 15, 60}) {
