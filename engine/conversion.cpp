@@ -14,6 +14,9 @@
 
 namespace varnolt {
 
+static_assert(std::int64_t{kHighestVolume} * kFullScaleLevel / 100 <= kLargestVolumeAmount,
+              "every volume and level gives an amount whose volume step is tested");
+
 Outcome ConvertAnalysisFile(std::string_view pathText, const ConversionOptions& options,
                             const ProgramWrittenFunction& programWritten) {
     const std::string path = TrimPathText(pathText);
@@ -34,7 +37,8 @@ Outcome MakeProgramOf(const Analysis& analysis, const ConversionOptions& options
     const ScopedPoolRelease releasePool;
     PreparedNotes notes;
     if (const Outcome prepared = PrepareNotes(analysis, options, notes); !prepared.Succeeded()) return prepared;
-    const int textLength = WriteMmlProgram(notes.frameCount, options.channelCount, notes.framesPerSecond);
+    const int textLength =
+        WriteMmlProgram(notes.frameCount, options.channelCount, notes.framesPerSecond, NoteVolumeTable, TextBuffer);
     take({std::string_view(TextBuffer.data(), static_cast<std::size_t>(textLength)), notes.frameCount,
           notes.framesPerSecond});
     return {OutcomeKind::Done};
@@ -61,14 +65,17 @@ Outcome PrepareImage(std::uint8_t* image, std::int32_t length, const ConversionO
         return {OutcomeKind::FrameRateMismatch, frameRateCode};
     }
 
+    // Each stage's last arguments are the tables it reads (const) and then those it writes.
     const NormalisedLevels levels = NormaliseLevels(image, recordCount);
-    BuildPitchTable(image, levels.frameCount, options.channelCount);
-    BuildLogLevelTable();
-    BuildPermutationTable(options.channelCount);
-    TrackChannels(image, levels.frameCount, options.channelCount);
-    BuildLevelAndFrequencyTables(image, levels.frameCount, levels.levelDivisor);
-    QuantiseNotesAndVolumes(levels.frameCount, options.volumePercent);
-    prepared = {levels.frameCount, framesPerSecond};
+    const int frameCount = levels.frameCount;
+    const int channelCount = options.channelCount;
+    BuildPitchTable(image, frameCount, channelCount, PitchTable);
+    BuildLogLevelTable(LogLevelTable);
+    BuildPermutationTable(channelCount, PermutationTable);
+    TrackChannels(image, frameCount, channelCount, LogLevelTable, PermutationTable, PitchTable);
+    BuildLevelAndFrequencyTables(image, frameCount, levels.levelDivisor, LevelTable, FrequencyTable);
+    QuantiseNotesAndVolumes(frameCount, options.volumePercent, LevelTable, FrequencyTable, NoteVolumeTable);
+    prepared = {frameCount, framesPerSecond};
     return {OutcomeKind::Done};
 }
 
