@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "driver.h"
+#include "dialoginputs.h"
 
 class QButtonGroup;
 class QLineEdit;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "analysisfile.h"
-#include "driver.h"
+#include "conversion.h"
 #include "fmvoice.h"
 #include "quantise.h"
 #include "sinusoidal.h"

@@ -23,8 +23,8 @@ struct RoadFidelity {
 // The recording analysed at framesPerSecond as analyse does (its partials picked by
 // pick), the analysis converted as convert does (volume 100) for each channel count, each
 // program rendered as preview renders it at the recording's sample rate, and its distance
-// to the recording over the octaves the MSX plays (32.7 to 8133.6 Hz). The analysis goes through a temporary file,
-// removed again. Throws SoundFileError when the recording cannot be read.
+// to the recording over the octaves the MSX plays (32.7 to 8133.6 Hz). The analysis stays
+// in memory. Throws SoundFileError when the recording cannot be read.
 RoadFidelity MeasureRoadFidelity(const std::string& recording, int framesPerSecond, PartialPick pick,
                                  std::span<const int> channelCounts);
 

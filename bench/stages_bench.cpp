@@ -9,7 +9,8 @@
 
 #include "analysisfile.h"
 #include "benchinputs.h"
-#include "driver.h"
+#include "dialoginputs.h"
+#include "messages.h"
 #include "mmlwriter.h"
 #include "quantise.h"
 #include "scales.h"
@@ -51,13 +52,13 @@ struct Prepared {
         recordCount = static_cast<int>(input.bytes.size() / kRecordBytes);
         normalised = loaded;
         frameCount = NormaliseLevels(normalised.data(), recordCount).frameCount;
-        BuildPitchTable(normalised.data(), frameCount, channelCount);
-        BuildLogLevelTable();
+        BuildPitchTable(normalised.data(), frameCount, channelCount, PitchTable);
+        BuildLogLevelTable(LogLevelTable);
         pitches.assign(PitchTable.begin(),
                        PitchTable.begin() + static_cast<std::ptrdiff_t>(frameCount) * kTablePartials);
         tracked = normalised;
-        BuildPermutationTable(channelCount);
-        TrackChannels(tracked.data(), frameCount, channelCount);
+        BuildPermutationTable(channelCount, PermutationTable);
+        TrackChannels(tracked.data(), frameCount, channelCount, LogLevelTable, PermutationTable, PitchTable);
     }
 };
 
@@ -81,14 +82,15 @@ void NormaliseLevelsStage(benchmark::State& state, const Input& input) {
 
 void BuildPitchTableStage(benchmark::State& state, const Input& input) {
     Prepared prepared(input);
-    for (auto _ : state) BuildPitchTable(prepared.normalised.data(), prepared.frameCount, prepared.channelCount);
+    for (auto _ : state)
+        BuildPitchTable(prepared.normalised.data(), prepared.frameCount, prepared.channelCount, PitchTable);
 }
 
 void BuildLogLevelTableStage(benchmark::State& state, const Input&) {
-    for (auto _ : state) BuildLogLevelTable();
+    for (auto _ : state) BuildLogLevelTable(LogLevelTable);
 }
 
-template <void (*Track)(std::uint8_t*, int, int)>
+template <void (*Track)(std::uint8_t*, int, int, const LogLevelArray&, const PermutationArray&, PitchArray&)>
 void TrackChannelsStage(benchmark::State& state, const Input& input) {
     Prepared prepared(input);
     std::vector<std::uint8_t> image = prepared.normalised;
@@ -96,27 +98,33 @@ void TrackChannelsStage(benchmark::State& state, const Input& input) {
         // Tracking rewrites the image and PitchTable: start each round from the same state.
         std::memcpy(image.data(), prepared.normalised.data(), image.size());
         std::copy(prepared.pitches.begin(), prepared.pitches.end(), PitchTable.begin());
-        BuildPermutationTable(prepared.channelCount);
-        Track(image.data(), prepared.frameCount, prepared.channelCount);
+        BuildPermutationTable(prepared.channelCount, PermutationTable);
+        Track(image.data(), prepared.frameCount, prepared.channelCount, LogLevelTable, PermutationTable, PitchTable);
     }
 }
 
 void BuildLevelAndFrequencyTablesStage(benchmark::State& state, const Input& input) {
     Prepared prepared(input);
-    for (auto _ : state) BuildLevelAndFrequencyTables(prepared.tracked.data(), prepared.frameCount, kFullScaleLevel);
+    for (auto _ : state)
+        BuildLevelAndFrequencyTables(prepared.tracked.data(), prepared.frameCount, kFullScaleLevel, LevelTable,
+                                     FrequencyTable);
 }
 
 void QuantiseNotesAndVolumesStage(benchmark::State& state, const Input& input) {
     Prepared prepared(input);
-    BuildLevelAndFrequencyTables(prepared.tracked.data(), prepared.frameCount, kFullScaleLevel);
-    for (auto _ : state) QuantiseNotesAndVolumes(prepared.frameCount, 100);
+    BuildLevelAndFrequencyTables(prepared.tracked.data(), prepared.frameCount, kFullScaleLevel, LevelTable,
+                                 FrequencyTable);
+    for (auto _ : state) QuantiseNotesAndVolumes(prepared.frameCount, 100, LevelTable, FrequencyTable, NoteVolumeTable);
 }
 
 void WriteMmlProgramStage(benchmark::State& state, const Input& input) {
     Prepared prepared(input);
-    BuildLevelAndFrequencyTables(prepared.tracked.data(), prepared.frameCount, kFullScaleLevel);
-    QuantiseNotesAndVolumes(prepared.frameCount, 100);
-    for (auto _ : state) benchmark::DoNotOptimize(WriteMmlProgram(prepared.frameCount, prepared.channelCount, 30));
+    BuildLevelAndFrequencyTables(prepared.tracked.data(), prepared.frameCount, kFullScaleLevel, LevelTable,
+                                 FrequencyTable);
+    QuantiseNotesAndVolumes(prepared.frameCount, 100, LevelTable, FrequencyTable, NoteVolumeTable);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            WriteMmlProgram(prepared.frameCount, prepared.channelCount, 30, NoteVolumeTable, TextBuffer));
 }
 
 std::string ScratchFile(const char* name) {
@@ -135,7 +143,7 @@ void WholeConversion(benchmark::State& state, const Input& input) {
     inputs.ch5Selected = input.channelCount == 5;
     for (auto _ : state) {
         RunConversion(inputs, [&](const std::string& text, MessageKind) {
-            if (text != "終了しました") state.SkipWithError(text.c_str());
+            if (text != messages::kFinished) state.SkipWithError(text.c_str());
         });
     }
     ::unlink(path.c_str());

@@ -11,11 +11,12 @@
 
 #include "commandarguments.h"
 #include "commandline.h"
-#include "driver.h"
+#include "conversion.h"
 #include "files.h"
 #include "language.h"
 #include "mmlwriter.h"
 #include "partialpick.h"
+#include "paths.h"
 #include "pickoption.h"
 #include "programcheck.h"
 #include "recordinganalysis.h"
@@ -94,19 +95,19 @@ std::string PartProblem(const audio::RecordingAnalysis& analysis, const audio::R
 // The channels convert fills unless told otherwise.
 constexpr int kDefaultChannels = 4;
 
-// Whether the analysis, converted as convert would by default, fits in the MSX's memory;
-// a warning when it does not, with how much of it would. Only advice: the analysis file
-// is written and stays so whatever happens here.
-void WarnWhenTheProgramWouldNotFit(const std::string& output, int framesPerSecond) {
+// Whether the analysis just written to output, converted from its bytes as convert would
+// by default, fits in the MSX's memory; a warning when it does not, with how much of it
+// would. Only advice: the analysis file is written and stays so whatever happens here.
+void WarnWhenTheProgramWouldNotFit(const std::string& output, const std::string& analysis, int framesPerSecond) {
     msx::MemoryShortfall shortfall;
     const ConversionOptions options{.framesPerSecond = framesPerSecond, .channelCount = kDefaultChannels};
     try {
-        const Outcome made = MakeProgram(output, options, [&](const WrittenProgram& program) {
+        const Outcome made = MakeProgram(AnalysisBytesOf(analysis), options, [&](const WrittenProgram& program) {
             shortfall = msx::ProgramMemoryShortfall(program.text);
         });
         if (!made.Succeeded() || !shortfall.Exists()) return;
     } catch (const std::exception&) {
-        return;  // read back it could not be: there is nothing to warn about
+        return;  // not converted: there is nothing to warn about
     }
     std::string part;
     if (shortfall.whileLoading) {
@@ -148,7 +149,7 @@ int Analyse(const std::string& input, const std::string& output, const audio::Re
                 std::to_string(analysis.PartialCount())});
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
-    WarnWhenTheProgramWouldNotFit(output, part.framesPerSecond);
+    WarnWhenTheProgramWouldNotFit(output, bytes, part.framesPerSecond);
     return kExitSuccess;
 }
 

@@ -14,6 +14,7 @@
 #include "files.h"
 #include "inputfiles.h"
 #include "language.h"
+#include "paths.h"
 #include "programscore.h"
 #include "registerstream.h"
 #include "vgmfile.h"

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <utility>
 
-#include "driver.h"
+#include "conversion.h"
 #include "language.h"
 #include "msxmusic.h"
 

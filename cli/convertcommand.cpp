@@ -10,8 +10,10 @@
 
 #include "commandarguments.h"
 #include "commandline.h"
-#include "driver.h"
+#include "conversion.h"
+#include "dialoginputs.h"
 #include "language.h"
+#include "paths.h"
 #include "programcheck.h"
 
 namespace varnolt::cli {

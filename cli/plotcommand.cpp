@@ -8,9 +8,10 @@
 
 #include "commandarguments.h"
 #include "commandline.h"
-#include "driver.h"
+#include "conversion.h"
 #include "files.h"
 #include "language.h"
+#include "paths.h"
 #include "plotsvg.h"
 
 namespace varnolt::cli {

@@ -11,6 +11,7 @@
 #include "files.h"
 #include "inputfiles.h"
 #include "language.h"
+#include "paths.h"
 #include "programpreview.h"
 #include "soundfile.h"
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "files.h"
+#include "paths.h"
 #include "translation.h"
 #include "worktables.h"
 
@@ -73,6 +74,19 @@ Outcome LoadAnalysisFile(const std::string& path, std::int32_t tailBytes, std::u
     file.Close(Translate("cannot close the analysis file"));
     std::memset(block + fileLength, 0, static_cast<std::size_t>(tailBytes));
     return outcome;
+}
+
+Outcome CopyAnalysisBytes(AnalysisBytes bytes, std::int32_t tailBytes, std::uint8_t*& block, std::int32_t& length) {
+    if (bytes.size() > static_cast<std::uint64_t>(kMaxFileBytes)) return {OutcomeKind::TooMuchData};
+    const auto byteCount = static_cast<std::int32_t>(bytes.size());
+    length = byteCount;
+    block = static_cast<std::uint8_t*>(PoolAlloc(byteCount + tailBytes));
+    if (block == nullptr) return {OutcomeKind::OutOfMemory};
+    PrefaultForWriting(block, bytes.size() + static_cast<std::size_t>(tailBytes));
+    // An empty span may have no data pointer at all.
+    if (!bytes.empty()) std::memcpy(block, bytes.data(), bytes.size());
+    std::memset(block + byteCount, 0, static_cast<std::size_t>(tailBytes));
+    return {OutcomeKind::Done};
 }
 
 }  // namespace varnolt

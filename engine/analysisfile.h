@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "outcome.h"
 
@@ -89,5 +91,17 @@ inline void SetPartialFrequency(std::uint8_t* image, int frame, int partial, std
 // the open fails. Not a regular file, locked by another process, or larger than
 // kMaxFileBytes: refused without reading.
 Outcome LoadAnalysisFile(const std::string& path, std::int32_t tailBytes, std::uint8_t*& block, std::int32_t& length);
+
+// An analysis held in memory: the bytes an analysis file would hold.
+using AnalysisBytes = std::span<const std::uint8_t>;
+inline AnalysisBytes AnalysisBytesOf(std::string_view bytes) {
+    return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+}
+
+// Copies the bytes into one pool block followed by tailBytes zero bytes, as
+// LoadAnalysisFile leaves a file's: the stages rewrite the image in place, never the
+// caller's bytes. More than kMaxFileBytes: refused as a file of that size is, before the
+// pool is asked.
+Outcome CopyAnalysisBytes(AnalysisBytes bytes, std::int32_t tailBytes, std::uint8_t*& block, std::int32_t& length);
 
 }  // namespace varnolt

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "analysisfile.h"
-#include "driver.h"
 #include "files.h"
+#include "paths.h"
 
 namespace varnolt {
 

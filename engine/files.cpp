@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "paths.h"
 #include "translation.h"
 
 namespace varnolt {
@@ -34,20 +35,6 @@ void FileDescriptor::Close(const std::string& operation) {
 }
 
 void ThrowOsError(const std::string& operation) { throw std::system_error(errno, std::system_category(), operation); }
-
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string ReplacedExtension(const std::string& path, const std::string& extension) {
-    const std::size_t slash = path.rfind('/');
-    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const std::size_t dot = path.rfind('.');
-    // A leading dot starts a hidden name, not an extension.
-    if (dot == std::string::npos || dot <= nameStart) return path + extension;
-    return path.substr(0, dot) + extension;
-}
 
 bool IsSameFile(const std::string& a, const std::string& b) {
     struct stat first {

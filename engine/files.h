@@ -31,13 +31,6 @@ private:
 // Throws std::system_error for errno, naming the operation that failed.
 [[noreturn]] void ThrowOsError(const std::string& operation);
 
-// The folder part of a path, with its final slash; empty for the current folder.
-std::string FolderOf(const std::string& path);
-
-// The path with the extension of its last name, if any, replaced by extension (".wav"):
-// "a/voice.flac" gives "a/voice.wav", "a/voice" and "a/.hidden" get it appended.
-std::string ReplacedExtension(const std::string& path, const std::string& extension);
-
 // Both paths name one existing file (also through links).
 bool IsSameFile(const std::string& a, const std::string& b);
 

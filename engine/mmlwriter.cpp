@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "analysisfile.h"
 #include "worktables.h"
 
 namespace varnolt {
@@ -34,6 +35,13 @@ constexpr std::array<std::string_view, 7> kRestTokens = {"", "R60", "R30", "R20"
 // becomes two, of three frames each, numbered N and N + 5; half a line always fits.
 constexpr std::ptrdiff_t kLongestLine = 255;
 constexpr int kSplitLineNumberStep = 5;
+
+// A line kept whole is no longer than one split in two.
+static_assert(kLongestLine + 2 <= kLongestSixFramesBytes);
+// The largest file's program, and the stores past its end, fit in the text buffer.
+static_assert(LongestProgramBytes(kMaxRecords - 1) + kDecimalStoreBytes <= kTextBufferBytes);
+// The writer reads whole groups of six frames, up to five past the last.
+static_assert((kMaxRecords - 1 + kFramesPerLine - 1) / kFramesPerLine * kFramesPerLine <= kNoteVolumeFrames);
 
 void Append(char*& position, std::string_view text) {
     // std::copy, not memcpy: the empty tempo header has no data pointer at all.
@@ -72,14 +80,14 @@ void WriteNote(char*& position, ChannelState& channel, int note, int volume) {
     *position++ = '&';
 }
 
-void WriteChannelString(char*& position, ChannelState& channel, int channelIndex, int firstFrame, int frames,
-                        std::string_view tempoHeader) {
+void WriteChannelString(char*& position, ChannelState& channel, const NoteVolumeArray& noteVolumeTable,
+                        int channelIndex, int firstFrame, int frames, std::string_view tempoHeader) {
     int restRun = 0;
     char* restStart = position;
     *position++ = '"';
     Append(position, tempoHeader);
     for (int f = firstFrame; f < firstFrame + frames; ++f) {
-        const std::uint8_t* pair = &NoteVolumeTable[static_cast<std::size_t>(f) * kNoteVolumeFrameBytes +
+        const std::uint8_t* pair = &noteVolumeTable[static_cast<std::size_t>(f) * kNoteVolumeFrameBytes +
                                                     static_cast<std::size_t>(channelIndex) * 2];
         if (pair[1] > 0) {
             WriteNote(position, channel, pair[0], pair[1]);
@@ -100,9 +108,9 @@ void WriteChannelString(char*& position, ChannelState& channel, int channelIndex
 void AppendDecimal(char*& position, std::int32_t value) {
     char digits[16] = {};
     const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    const auto length = std::min<std::ptrdiff_t>(result.ptr - digits, 10);
+    const auto length = std::min<std::ptrdiff_t>(result.ptr - digits, kDecimalStoreBytes);
     // A copy of fixed size needs no call; what lies past the digits is overwritten next.
-    std::memcpy(position, digits, 10);
+    std::memcpy(position, digits, kDecimalStoreBytes);
     position += length;
 }
 
@@ -111,11 +119,12 @@ namespace {
 // One PLAY#2 statement line over frames firstFrame .. firstFrame + frames - 1, each channel
 // carrying its volume and octave on from where it stands.
 void WriteStatementLine(char*& position, std::array<ChannelState, kNoteVolumeChannels>& channels, int channelCount,
-                        int lineNumber, int firstFrame, int frames, std::string_view tempoHeader) {
+                        const NoteVolumeArray& noteVolumeTable, int lineNumber, int firstFrame, int frames,
+                        std::string_view tempoHeader) {
     AppendDecimal(position, lineNumber);
     Append(position, kStatement);
     for (int j = 0; j < channelCount; ++j) {
-        WriteChannelString(position, channels[j], j, firstFrame, frames, tempoHeader);
+        WriteChannelString(position, channels[j], noteVolumeTable, j, firstFrame, frames, tempoHeader);
         *position++ = ',';
     }
     --position;  // CR takes the place of the last comma
@@ -125,8 +134,9 @@ void WriteStatementLine(char*& position, std::array<ChannelState, kNoteVolumeCha
 
 }  // namespace
 
-int WriteMmlProgram(int frameCount, int channelCount, int framesPerSecond) {
-    char* const start = TextBuffer.data();
+int WriteMmlProgram(int frameCount, int channelCount, int framesPerSecond, const NoteVolumeArray& noteVolumeTable,
+                    TextArray& textBuffer) {
+    char* const start = textBuffer.data();
     // A statement line takes at most 5 + 8 + 5 x 51 bytes, and its tempo headers 50 more.
     const int lineCount = (frameCount + kFramesPerLine - 1) / kFramesPerLine;
     PrefaultForWriting(start, kProgramSetUpLines.size() + static_cast<std::size_t>(lineCount) * 268 + 50);
@@ -138,14 +148,16 @@ int WriteMmlProgram(int frameCount, int channelCount, int framesPerSecond) {
         const std::string_view tempoHeader = firstFrame == 0 ? TempoHeader(framesPerSecond) : std::string_view();
         char* const lineStart = position;
         const std::array<ChannelState, kNoteVolumeChannels> channelsAtLineStart = channels;
-        WriteStatementLine(position, channels, channelCount, lineNumber, firstFrame, kFramesPerLine, tempoHeader);
+        WriteStatementLine(position, channels, channelCount, noteVolumeTable, lineNumber, firstFrame, kFramesPerLine,
+                           tempoHeader);
         if (position - lineStart - 2 > kLongestLine) {
             position = lineStart;
             channels = channelsAtLineStart;
             constexpr int kHalf = kFramesPerLine / 2;
-            WriteStatementLine(position, channels, channelCount, lineNumber, firstFrame, kHalf, tempoHeader);
-            WriteStatementLine(position, channels, channelCount, lineNumber + kSplitLineNumberStep, firstFrame + kHalf,
-                               kHalf, std::string_view());
+            WriteStatementLine(position, channels, channelCount, noteVolumeTable, lineNumber, firstFrame, kHalf,
+                               tempoHeader);
+            WriteStatementLine(position, channels, channelCount, noteVolumeTable, lineNumber + kSplitLineNumberStep,
+                               firstFrame + kHalf, kHalf, std::string_view());
         }
         lineNumber += kLineNumberStep;
     }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "msxmusic.h"
+#include "worktables.h"
 
 namespace varnolt {
 
@@ -73,15 +74,34 @@ inline constexpr int FramesBeforeLine(int lineNumber) {
 inline constexpr std::array<std::string_view, 12> kNoteNames = {"C",  "C+", "D",  "D+", "E",  "F",
                                                                 "F+", "G",  "G+", "A",  "A+", "B"};
 
-// Writes the program for NoteVolumeTable into TextBuffer from its first byte and
-// returns its length in bytes (115 for no frame; under 900,000, since six frames take at
-// most 296 bytes once a line too long for LOAD is split).
-// Reads: NoteVolumeTable. Writes: TextBuffer.
-int WriteMmlProgram(int frameCount, int channelCount, int framesPerSecond);
+// The most bytes the statements of six frames take: a line longer than LOAD keeps (255
+// characters) is split into two of three frames, each a five-digit number, " PLAY#2,",
+// five strings of three "V15O8C+&" in quotes, the commas between them and CR LF.
+inline constexpr int kLongestHalfLineBytes = 5 + 8 + kNoteVolumeChannels * (2 + 3 * 8) + kNoteVolumeChannels - 1 + 2;
+inline constexpr int kLongestSixFramesBytes = 2 * kLongestHalfLineBytes;
+// The first line's strings each begin with a tempo header ("@63T240L60" at most).
+inline constexpr int kTempoHeadersBytes = kNoteVolumeChannels * 10;
+
+// At most this many bytes are written for frameCount frames.
+inline constexpr std::int64_t LongestProgramBytes(int frameCount) {
+    const std::int64_t lineCount = (frameCount + kFramesPerLine - 1) / kFramesPerLine;
+    return static_cast<std::int64_t>(kProgramSetUpLines.size()) + kTempoHeadersBytes +
+           lineCount * kLongestSixFramesBytes;
+}
+
+// Writes the program for the note and volume table into the text buffer from its first
+// byte and returns its length in bytes (115 for no frame; at most
+// LongestProgramBytes(frameCount)).
+// Reads: noteVolumeTable (NoteVolumeTable). Writes: textBuffer (TextBuffer).
+int WriteMmlProgram(int frameCount, int channelCount, int framesPerSecond, const NoteVolumeArray& noteVolumeTable,
+                    TextArray& textBuffer);
+
+// Bytes AppendDecimal stores whatever the length of the number.
+inline constexpr int kDecimalStoreBytes = 10;
 
 // The decimal text of value (at most its first 10 characters) at position, which advances
-// past it. Ten bytes are stored whatever the length: those past the digits are for what
-// the caller writes next.
+// past it. kDecimalStoreBytes are stored whatever the length: those past the digits are
+// for what the caller writes next.
 void AppendDecimal(char*& position, std::int32_t value);
 
 }  // namespace varnolt

@@ -21,8 +21,9 @@ constexpr double kPercent = 100.0;
 constexpr std::int32_t kStepOffset = 16;
 constexpr std::int32_t kLoudestStep = 15;
 
-// Everything from these rows on is zero, as at program start: a conversion clears only
-// what an earlier, longer one left, and leaves the tables as a full clear would.
+// Everything from these rows on is zero, as at program start, in the one table of each
+// kind (only the store makes them): a conversion clears only what an earlier, longer one
+// left, and leaves the tables as a full clear would.
 int levelRowsInUse = 0;
 int noteVolumeFramesInUse = 0;
 
@@ -37,10 +38,11 @@ std::int32_t VolumeStep(std::int32_t amount) {
 
 }  // namespace
 
-void BuildLevelAndFrequencyTables(const std::uint8_t* image, int frameCount, std::int32_t levelDivisor) {
+void BuildLevelAndFrequencyTables(const std::uint8_t* image, int frameCount, std::int32_t levelDivisor,
+                                  LevelArray& levelTable, FrequencyArray& frequencyTable) {
     const std::size_t rowBytes = kTablePartials * sizeof(double);
-    PrefaultForWriting(LevelTable.data(), frameCount * rowBytes);
-    PrefaultForWriting(FrequencyTable.data(), frameCount * rowBytes);
+    PrefaultForWriting(levelTable.data(), frameCount * rowBytes);
+    PrefaultForWriting(frequencyTable.data(), frameCount * rowBytes);
     // With the divisor at full scale (as the normaliser always leaves it) the level comes
     // out as it went in: level x 65535 is exact in a double, and so is its quotient.
     const bool levelsStay = levelDivisor == kFullScaleLevel;
@@ -48,15 +50,15 @@ void BuildLevelAndFrequencyTables(const std::uint8_t* image, int frameCount, std
         for (int p = 0; p < kPartialsPerFrame; ++p) {
             const std::size_t index = static_cast<std::size_t>(f) * kTablePartials + p;
             const auto level = static_cast<double>(PartialLevel(image, f, p));
-            LevelTable[index] = levelsStay ? level : level * kFullScaleLevel / static_cast<double>(levelDivisor);
-            FrequencyTable[index] = static_cast<double>(PartialFrequency(image, f, p)) / kFrequencyFieldsPerHertz;
+            levelTable[index] = levelsStay ? level : level * kFullScaleLevel / static_cast<double>(levelDivisor);
+            frequencyTable[index] = static_cast<double>(PartialFrequency(image, f, p)) / kFrequencyFieldsPerHertz;
         }
     }
     if (levelRowsInUse > frameCount) {
         const auto first = static_cast<std::ptrdiff_t>(frameCount) * kTablePartials;
         const auto last = static_cast<std::ptrdiff_t>(levelRowsInUse) * kTablePartials;
-        std::fill(LevelTable.begin() + first, LevelTable.begin() + last, 0.0);
-        std::fill(FrequencyTable.begin() + first, FrequencyTable.begin() + last, 0.0);
+        std::fill(levelTable.begin() + first, levelTable.begin() + last, 0.0);
+        std::fill(frequencyTable.begin() + first, frequencyTable.begin() + last, 0.0);
     }
     levelRowsInUse = frameCount;
 }
@@ -99,12 +101,13 @@ namespace {
 
 // Always five channels, whatever the channel count; the writer reads the first m.
 template <typename Quantise>
-std::uint8_t* WriteNoteVolumes(int frameCount, const Quantise& quantise) {
-    std::uint8_t* out = NoteVolumeTable.data();
+std::uint8_t* WriteNoteVolumes(int frameCount, const LevelArray& levelTable, const FrequencyArray& frequencyTable,
+                               NoteVolumeArray& noteVolumeTable, const Quantise& quantise) {
+    std::uint8_t* out = noteVolumeTable.data();
     for (int f = 0; f < frameCount; ++f) {
         for (int k = 0; k < kNoteVolumeChannels; ++k) {
             const std::size_t index = static_cast<std::size_t>(f) * kTablePartials + k;
-            const NoteVolume pair = quantise(FrequencyTable[index], LevelTable[index]);
+            const NoteVolume pair = quantise(frequencyTable[index], levelTable[index]);
             *out++ = pair.note;
             *out++ = pair.volume;
         }
@@ -114,28 +117,30 @@ std::uint8_t* WriteNoteVolumes(int frameCount, const Quantise& quantise) {
 
 }  // namespace
 
-void QuantiseNotesAndVolumes(int frameCount, int volumePercent) {
-    PrefaultForWriting(NoteVolumeTable.data(), static_cast<std::size_t>(frameCount) * kNoteVolumeFrameBytes);
+void QuantiseNotesAndVolumes(int frameCount, int volumePercent, const LevelArray& levelTable,
+                             const FrequencyArray& frequencyTable, NoteVolumeArray& noteVolumeTable) {
+    PrefaultForWriting(noteVolumeTable.data(), static_cast<std::size_t>(frameCount) * kNoteVolumeFrameBytes);
     std::uint8_t* out = nullptr;
     if (frameCount * kNoteVolumeChannels < kValuesWorthSteps) {
-        out = WriteNoteVolumes(frameCount, [&](double frequency, double level) {
-            return QuantiseChannel(frequency, level, volumePercent);
-        });
+        out = WriteNoteVolumes(
+            frameCount, levelTable, frequencyTable, noteVolumeTable,
+            [&](double frequency, double level) { return QuantiseChannel(frequency, level, volumePercent); });
     } else {
-        // Every frequency in FrequencyTable is a field of the file over ten: from 0.1 Hz
+        // Every frequency in the frequency table is a field of the file over ten: from 0.1 Hz
         // up they read their note from the steps; only 0 Hz and below take the logarithm.
         static const FrequencySteps noteSteps(NoteNumberOf, FirstHertzOfNote);
         static const double lowestSounding =
             FirstHertzReaching(Sounds, 1, 1, std::pow(kSemitoneRatio, kLowNoteLimit + kNoteOffset));
-        out = WriteNoteVolumes(frameCount, [&](double frequency, double level) {
-            return frequency > 0.0 ? PairOf(noteSteps(frequency), frequency < lowestSounding, level, volumePercent)
-                                   : QuantiseChannel(frequency, level, volumePercent);
-        });
+        out = WriteNoteVolumes(
+            frameCount, levelTable, frequencyTable, noteVolumeTable, [&](double frequency, double level) {
+                return frequency > 0.0 ? PairOf(noteSteps(frequency), frequency < lowestSounding, level, volumePercent)
+                                       : QuantiseChannel(frequency, level, volumePercent);
+            });
     }
     // The writer reads up to five frames past the last one: they must read as zero.
     if (noteVolumeFramesInUse > frameCount)
         std::fill(out,
-                  NoteVolumeTable.data() + static_cast<std::ptrdiff_t>(noteVolumeFramesInUse) * kNoteVolumeFrameBytes,
+                  noteVolumeTable.data() + static_cast<std::ptrdiff_t>(noteVolumeFramesInUse) * kNoteVolumeFrameBytes,
                   0);
     noteVolumeFramesInUse = frameCount;
 }

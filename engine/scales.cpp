@@ -69,28 +69,32 @@ std::int32_t PitchOfFrequencyField(std::int32_t frequencyField) {
 namespace {
 
 template <typename PitchOf>
-void WritePitches(const std::uint8_t* image, int frameCount, int channelCount, const PitchOf& pitchOf) {
+void WritePitches(const std::uint8_t* image, int frameCount, int channelCount, const PitchOf& pitchOf,
+                  PitchArray& pitchTable) {
     for (int f = 0; f < frameCount; ++f) {
         for (int p = 0; p < channelCount; ++p) {
-            PitchTable[static_cast<std::size_t>(f) * kTablePartials + p] = pitchOf(PartialFrequency(image, f, p));
+            pitchTable[static_cast<std::size_t>(f) * kTablePartials + p] = pitchOf(PartialFrequency(image, f, p));
         }
     }
 }
 
 }  // namespace
 
-void BuildPitchTable(const std::uint8_t* image, int frameCount, int channelCount) {
-    PrefaultForWriting(PitchTable.data(),
-                       static_cast<std::size_t>(frameCount) * kTablePartials * sizeof(PitchTable[0]));
+void BuildPitchTable(const std::uint8_t* image, int frameCount, int channelCount, PitchArray& pitchTable) {
+    PrefaultForWriting(pitchTable.data(),
+                       static_cast<std::size_t>(frameCount) * kTablePartials * sizeof(pitchTable[0]));
     if (frameCount * channelCount < kValuesWorthSteps) {
-        WritePitches(image, frameCount, channelCount, PitchOfFrequencyField);
+        WritePitches(image, frameCount, channelCount, PitchOfFrequencyField, pitchTable);
         return;
     }
     static const FrequencySteps pitchSteps(PitchOfHertz, FirstHertzOfPitch);
-    WritePitches(image, frameCount, channelCount, [](std::int32_t field) {
-        return field > 0 ? pitchSteps(static_cast<double>(field) / kFrequencyFieldsPerHertz)
-                         : PitchOfFrequencyField(field);
-    });
+    WritePitches(
+        image, frameCount, channelCount,
+        [](std::int32_t field) {
+            return field > 0 ? pitchSteps(static_cast<double>(field) / kFrequencyFieldsPerHertz)
+                             : PitchOfFrequencyField(field);
+        },
+        pitchTable);
 }
 
 namespace {
@@ -102,26 +106,26 @@ constexpr int kLogLevelStepsFrom = 1024;
 
 }  // namespace
 
-void BuildLogLevelTable() {
-    // The table depends on nothing: built once per process.
+void BuildLogLevelTable(LogLevelArray& logLevelTable) {
+    // The table depends on nothing, and there is only the one: built once per process.
     static bool built = false;
     if (built) return;
     built = true;
-    PrefaultForWriting(LogLevelTable.data(), sizeof(LogLevelTable));
-    LogLevelTable[0] = 0;
-    for (int i = 1; i < kLogLevelStepsFrom; ++i) LogLevelTable[i] = LogLevelOf(i);
+    PrefaultForWriting(logLevelTable.data(), sizeof(logLevelTable));
+    logLevelTable[0] = 0;
+    for (int i = 1; i < kLogLevelStepsFrom; ++i) logLevelTable[i] = LogLevelOf(i);
     // Above it 1000 ln i grows by less than 1 from one level to the next, so the table
     // holds runs of equal entries. Where each run ends comes from a guess of its own,
     // checked on both sides by the logarithm itself; the guesses do not wait for each
     // other, so the processor works on several at once.
-    const int size = static_cast<int>(LogLevelTable.size());
+    const int size = static_cast<int>(logLevelTable.size());
     int level = kLogLevelStepsFrom;  // the first entry not yet filled; it holds target - 1 or more
     for (std::int32_t target = LogLevelOf(level) + 1; level < size; ++target) {
         const double guess = std::ceil(std::exp(target / kLogLevelScale));
         int next = guess < size ? std::max(static_cast<int>(guess), level) : size;
         while (next < size && LogLevelOf(next) < target) ++next;
         while (next > level && LogLevelOf(next - 1) >= target) --next;
-        std::fill(LogLevelTable.begin() + level, LogLevelTable.begin() + next, target - 1);
+        std::fill(logLevelTable.begin() + level, logLevelTable.begin() + next, target - 1);
         level = next;
     }
 }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "worktables.h"
+
 namespace varnolt {
 
 struct NormalisedLevels {
@@ -15,16 +17,16 @@ struct NormalisedLevels {
 // Reads and writes: the image. No table.
 NormalisedLevels NormaliseLevels(std::uint8_t* image, int recordCount);
 
-// PitchTable for partials 0 .. channelCount-1 of frames 0 .. frameCount-1, in thirds of
+// The pitches of partials 0 .. channelCount-1 of frames 0 .. frameCount-1, in thirds of
 // a semitone above 8.1758 Hz.
-// Reads: the image's frequencies. Writes: PitchTable.
-void BuildPitchTable(const std::uint8_t* image, int frameCount, int channelCount);
+// Reads: the image's frequencies. Writes: pitchTable (PitchTable).
+void BuildPitchTable(const std::uint8_t* image, int frameCount, int channelCount, PitchArray& pitchTable);
 
 // The pitch of one frequency field (tenths of a hertz).
 std::int32_t PitchOfFrequencyField(std::int32_t frequencyField);
 
-// LogLevelTable[i] = 1000 x ln i, truncated; entry 0 is 0.
-// Reads: nothing. Writes: LogLevelTable, whole.
-void BuildLogLevelTable();
+// logLevelTable[i] = 1000 x ln i, truncated; entry 0 is 0.
+// Reads: nothing. Writes: logLevelTable (LogLevelTable), whole, once per process.
+void BuildLogLevelTable(LogLevelArray& logLevelTable);
 
 }  // namespace varnolt

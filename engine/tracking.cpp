@@ -15,14 +15,22 @@ namespace {
 
 // (8-k)! for k = 0 .. 8: entry 8-m is m!, entry 9-m+p the divisor of position p.
 constexpr std::array<std::int32_t, 9> kFactorials = {40320, 5040, 720, 120, 24, 6, 2, 1, 1};
+static_assert(PermutationArray::kEntries == kFactorials[0], "an entry for every ordering of eight partials");
 
 // Below this level a partial's pitch is not trusted: its pitch distance counts as 1
 // against a loud partial and 0 against another quiet one.
 constexpr std::int32_t kPitchTrustLevel = 1024;
 
-std::int32_t& PitchAt(int frame, int partial) {
-    return PitchTable[static_cast<std::size_t>(frame) * kTablePartials + partial];
+template <typename Pitches>  // PitchArray, const or not
+auto& PitchAt(Pitches& pitchTable, int frame, int partial) {
+    return pitchTable[static_cast<std::size_t>(frame) * kTablePartials + partial];
 }
+
+// The tables the cost reads.
+struct CostTables {
+    const LogLevelArray& logLevel;
+    const PitchArray& pitch;
+};
 
 // One partial as the cost sees it.
 struct PartialView {
@@ -31,9 +39,9 @@ struct PartialView {
     std::int32_t pitch;
 };
 
-inline PartialView ViewOf(const std::uint8_t* image, int frame, int partial) {
+inline PartialView ViewOf(const std::uint8_t* image, const CostTables& tables, int frame, int partial) {
     const std::int32_t level = PartialLevel(image, frame, partial);
-    return {level, LogLevelTable[level], PitchAt(frame, partial)};
+    return {level, tables.logLevel[level], PitchAt(tables.pitch, frame, partial)};
 }
 
 // The cost of moving partial a of frame f to the position held by b in frame f-1:
@@ -46,10 +54,11 @@ std::int32_t PairTerm(const PartialView& a, const PartialView& b) {
     return pitchDistance * levelDistance;
 }
 
-std::int32_t OrderingCost(const std::uint8_t* image, int frame, int channelCount, const std::array<int, 8>& order) {
+std::int32_t OrderingCost(const std::uint8_t* image, const CostTables& tables, int frame, int channelCount,
+                          const std::array<int, 8>& order) {
     std::int32_t cost = 0;
     for (int p = 0; p < channelCount; ++p) {
-        cost += PairTerm(ViewOf(image, frame, order[p]), ViewOf(image, frame - 1, p));
+        cost += PairTerm(ViewOf(image, tables, frame, order[p]), ViewOf(image, tables, frame - 1, p));
     }
     return cost;
 }
@@ -77,12 +86,12 @@ inline void FillCheapestRest(const std::int32_t (&terms)[M][M], std::array<std::
 // among the cheapest, exactly the one the plain search keeps.
 // The channel count is a template argument so that the loops over partials unroll.
 template <int M>
-OrderingChoice CheapestOrdering(const std::uint8_t* image, int frame) {
+OrderingChoice CheapestOrdering(const std::uint8_t* image, const CostTables& tables, int frame) {
     std::int32_t terms[M][M];
     PartialView now[M];
-    for (int q = 0; q < M; ++q) now[q] = ViewOf(image, frame, q);
+    for (int q = 0; q < M; ++q) now[q] = ViewOf(image, tables, frame, q);
     for (int p = 0; p < M; ++p) {
-        const PartialView before = ViewOf(image, frame - 1, p);
+        const PartialView before = ViewOf(image, tables, frame - 1, p);
         for (int q = 0; q < M; ++q) terms[p][q] = PairTerm(now[q], before);
     }
 
@@ -116,22 +125,23 @@ OrderingChoice CheapestOrdering(const std::uint8_t* image, int frame) {
 }
 
 // Each partial's level and frequency move together, as the 8 bytes of its entry.
-void ReorderFrame(std::uint8_t* image, int frame, int channelCount, const std::array<int, 8>& order) {
+void ReorderFrame(std::uint8_t* image, int frame, int channelCount, const std::array<int, 8>& order,
+                  PitchArray& pitchTable) {
     std::array<std::uint64_t, 8> entries;
     std::array<std::int32_t, 8> pitches;
     for (int i = 0; i < channelCount; ++i) {
         std::memcpy(&entries[i], PartialAt(image, frame, order[i]), kPartialBytes);
-        pitches[i] = PitchAt(frame, order[i]);
+        pitches[i] = PitchAt(pitchTable, frame, order[i]);
     }
     for (int i = 0; i < channelCount; ++i) {
         std::memcpy(PartialAt(image, frame, i), &entries[i], kPartialBytes);
-        PitchAt(frame, i) = pitches[i];
+        PitchAt(pitchTable, frame, i) = pitches[i];
     }
 }
 
 }  // namespace
 
-void BuildPermutationTable(int channelCount) {
+void BuildPermutationTable(int channelCount, PermutationArray& permutationTable) {
     const int m = channelCount;
     for (std::int32_t number = 0; number < kFactorials[8 - m]; ++number) {
         std::array<std::int32_t, 8> items = {0, 1, 2, 3, 4, 5, 6, 7};
@@ -144,7 +154,7 @@ void BuildPermutationTable(int channelCount) {
         }
         std::int32_t packed = 0;
         for (int i = 0; i < 8; ++i) packed += items[i] << (3 * i);
-        PermutationTable[number] = packed;
+        permutationTable[number] = packed;
     }
 }
 
@@ -154,23 +164,29 @@ std::array<int, 8> UnpackOrdering(std::int32_t packed) {
     return order;
 }
 
-OrderingChoice FindCheapestOrdering(const std::uint8_t* image, int frame, int channelCount) {
+OrderingChoice FindCheapestOrdering(const std::uint8_t* image, int frame, int channelCount,
+                                    const LogLevelArray& logLevelTable, const PitchArray& pitchTable) {
+    const CostTables tables{logLevelTable, pitchTable};
     switch (channelCount) {
-        case 1: return CheapestOrdering<1>(image, frame);
-        case 2: return CheapestOrdering<2>(image, frame);
-        case 3: return CheapestOrdering<3>(image, frame);
-        case 4: return CheapestOrdering<4>(image, frame);
-        case 5: return CheapestOrdering<5>(image, frame);
-        case 6: return CheapestOrdering<6>(image, frame);
-        case 7: return CheapestOrdering<7>(image, frame);
-        default: return CheapestOrdering<8>(image, frame);
+        case 1: return CheapestOrdering<1>(image, tables, frame);
+        case 2: return CheapestOrdering<2>(image, tables, frame);
+        case 3: return CheapestOrdering<3>(image, tables, frame);
+        case 4: return CheapestOrdering<4>(image, tables, frame);
+        case 5: return CheapestOrdering<5>(image, tables, frame);
+        case 6: return CheapestOrdering<6>(image, tables, frame);
+        case 7: return CheapestOrdering<7>(image, tables, frame);
+        default: return CheapestOrdering<8>(image, tables, frame);
     }
 }
 
-OrderingChoice FindCheapestOrderingPlain(const std::uint8_t* image, int frame, int channelCount) {
+OrderingChoice FindCheapestOrderingPlain(const std::uint8_t* image, int frame, int channelCount,
+                                         const LogLevelArray& logLevelTable, const PermutationArray& permutationTable,
+                                         const PitchArray& pitchTable) {
+    const CostTables tables{logLevelTable, pitchTable};
     OrderingChoice best{0, 2147483647};
     for (int number = 0; number < kFactorials[8 - channelCount]; ++number) {
-        const std::int32_t cost = OrderingCost(image, frame, channelCount, UnpackOrdering(PermutationTable[number]));
+        const std::int32_t cost =
+            OrderingCost(image, tables, frame, channelCount, UnpackOrdering(permutationTable[number]));
         if (cost < best.cost) best = {number, cost};
     }
     return best;
@@ -178,22 +194,29 @@ OrderingChoice FindCheapestOrderingPlain(const std::uint8_t* image, int frame, i
 
 namespace {
 
-template <OrderingChoice (*FindCheapest)(const std::uint8_t*, int, int)>
-void TrackWith(std::uint8_t* image, int frameCount, int channelCount) {
+// Frames 1 .. frameCount-1 in turn, each reordered as findCheapest(frame) chooses.
+template <typename FindCheapest>
+void TrackWith(std::uint8_t* image, int frameCount, int channelCount, const PermutationArray& permutationTable,
+               PitchArray& pitchTable, const FindCheapest& findCheapest) {
     for (int f = 1; f < frameCount; ++f) {
-        const OrderingChoice best = FindCheapest(image, f, channelCount);
-        ReorderFrame(image, f, channelCount, UnpackOrdering(PermutationTable[best.permutationNumber]));
+        const OrderingChoice best = findCheapest(f);
+        ReorderFrame(image, f, channelCount, UnpackOrdering(permutationTable[best.permutationNumber]), pitchTable);
     }
 }
 
 }  // namespace
 
-void TrackChannels(std::uint8_t* image, int frameCount, int channelCount) {
-    TrackWith<FindCheapestOrdering>(image, frameCount, channelCount);
+void TrackChannels(std::uint8_t* image, int frameCount, int channelCount, const LogLevelArray& logLevelTable,
+                   const PermutationArray& permutationTable, PitchArray& pitchTable) {
+    TrackWith(image, frameCount, channelCount, permutationTable, pitchTable,
+              [&](int frame) { return FindCheapestOrdering(image, frame, channelCount, logLevelTable, pitchTable); });
 }
 
-void TrackChannelsPlain(std::uint8_t* image, int frameCount, int channelCount) {
-    TrackWith<FindCheapestOrderingPlain>(image, frameCount, channelCount);
+void TrackChannelsPlain(std::uint8_t* image, int frameCount, int channelCount, const LogLevelArray& logLevelTable,
+                        const PermutationArray& permutationTable, PitchArray& pitchTable) {
+    TrackWith(image, frameCount, channelCount, permutationTable, pitchTable, [&](int frame) {
+        return FindCheapestOrderingPlain(image, frame, channelCount, logLevelTable, permutationTable, pitchTable);
+    });
 }
 
 }  // namespace varnolt

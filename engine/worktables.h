@@ -6,14 +6,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "analysisfile.h"
+
 namespace varnolt {
 
 // The capacities are the converter's fixed layout, kept as they have always been; what
 // bounds their use is the record limit of the analysis file (kMaxRecords): at most 17999
 // of the 60000 rows are used, at most 18000 of the 96000 NoteVolumeTable frames are read
-// (the writer reads whole groups of six), and the largest program (806,240 bytes) fills
-// less than a twentieth of TextBuffer's 16 MiB. No stage compares an index with a
-// capacity; the record limit keeps every access inside.
+// (the writer reads whole groups of six), and the longest program (LongestProgramBytes in
+// mmlwriter.h, under 900,000 bytes) fills less than an eighteenth of TextBuffer's 16 MiB.
+// No stage compares an index with a capacity; the record limit keeps every access inside
+// (the static_asserts here and in mmlwriter.cpp).
 inline constexpr int kTableFrames = 60000;       // rows of the per-partial tables
 inline constexpr int kNoteVolumeFrames = 96000;  // rows of NoteVolumeTable
 inline constexpr int kTextBufferBytes = 16 << 20;
@@ -21,23 +24,54 @@ inline constexpr int kTablePartials = 8;
 inline constexpr int kNoteVolumeChannels = 5;
 inline constexpr int kNoteVolumeFrameBytes = kNoteVolumeChannels * 2;  // a (note, volume) pair per channel
 
+static_assert(kMaxRecords - 1 <= kTableFrames, "a row for every frame of the largest file");
+static_assert(kTablePartials == kPartialsPerFrame, "a column for every partial of a record");
+static_assert(kNoteVolumeChannels <= kTablePartials, "quantisation reads the first five partials of a row");
+
 // Memory is taken from the system in large pages where it offers them: in a fresh
 // process, touching fresh memory a 4 KiB page at a time costs several times more than
 // the work the stages do in it.
 inline constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
 
+// One work table: an array only the store makes, one of each kind, so that a stage's
+// parameters name the very tables the pipeline hands it, and one kind cannot stand in for
+// another.
+template <typename Entry, std::size_t Count, typename Kind>
+class WorkTable : public std::array<Entry, Count> {
+public:
+    static constexpr std::size_t kEntries = Count;
+
+    WorkTable(const WorkTable&) = delete;
+    WorkTable& operator=(const WorkTable&) = delete;
+
+private:
+    friend struct WorkTableStore;
+    WorkTable() = default;
+};
+
+using LogLevelArray = WorkTable<std::int32_t, 65536, struct LogLevelKind>;
+using PermutationArray = WorkTable<std::int32_t, 40320, struct PermutationKind>;
+using NoteVolumeArray =
+    WorkTable<std::uint8_t, std::size_t{kNoteVolumeFrames} * kNoteVolumeFrameBytes, struct NoteVolumeKind>;
+using PitchArray = WorkTable<std::int32_t, std::size_t{kTableFrames} * kTablePartials, struct PitchKind>;
+using TextArray = WorkTable<char, kTextBufferBytes, struct TextKind>;
+using LevelArray = WorkTable<double, std::size_t{kTableFrames} * kTablePartials, struct LevelKind>;
+using FrequencyArray = WorkTable<double, std::size_t{kTableFrames} * kTablePartials, struct FrequencyKind>;
+
 // Each large table starts a large page, so the rows a long conversion fills lie in as
 // few large pages as their size allows. The three small ones share the first, which the
 // log-level table maps whole at the first conversion.
 struct alignas(kLargePageBytes) WorkTableStore {
-    alignas(kLargePageBytes) std::array<std::int32_t, 65536> logLevel;
-    std::array<std::int32_t, 40320> permutation;
-    std::array<std::uint8_t, std::size_t{kNoteVolumeFrames} * kNoteVolumeFrameBytes> noteVolume;
-    alignas(kLargePageBytes) std::array<std::int32_t, std::size_t{kTableFrames} * kTablePartials> pitch;
-    alignas(kLargePageBytes) std::array<char, kTextBufferBytes> text;
-    alignas(kLargePageBytes) std::array<double, std::size_t{kTableFrames} * kTablePartials> level;
-    alignas(kLargePageBytes) std::array<double, std::size_t{kTableFrames} * kTablePartials> frequency;
+    WorkTableStore() = default;
+    alignas(kLargePageBytes) LogLevelArray logLevel;
+    PermutationArray permutation;
+    NoteVolumeArray noteVolume;
+    alignas(kLargePageBytes) PitchArray pitch;
+    alignas(kLargePageBytes) TextArray text;
+    alignas(kLargePageBytes) LevelArray level;
+    alignas(kLargePageBytes) FrequencyArray frequency;
 };
+static_assert(LogLevelArray::kEntries > kFullScaleLevel, "an entry for every normalised level");
 static_assert(offsetof(WorkTableStore, noteVolume) + sizeof(WorkTableStore::noteVolume) <= kLargePageBytes);
 extern WorkTableStore workTableStore;
 

@@ -14,7 +14,7 @@
 #include <system_error>
 #include <vector>
 
-#include "driver.h"
+#include "dialoginputs.h"
 #include "fuzzsupport.h"
 #include "messages.h"
 #include "programcheck.h"

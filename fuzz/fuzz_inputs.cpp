@@ -16,9 +16,10 @@
 #include <system_error>
 #include <vector>
 
-#include "driver.h"
+#include "dialoginputs.h"
 #include "fuzzsupport.h"
 #include "messages.h"
+#include "paths.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver.h"
+#include "dialoginputs.h"
 
 namespace fuzzsupport {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "analysisfile.h"
-#include "driver.h"
+#include "conversion.h"
 #include "files.h"
 #include "plotaxes.h"
 #include "quantise.h"

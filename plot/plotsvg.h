@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver.h"
+#include "conversion.h"
 #include "msxmusic.h"
 #include "svgwriter.h"  // XmlText, which writes the caption's file name
 

@@ -23,7 +23,6 @@
 #include <utility>
 #include <vector>
 
-#include "driver.h"
 #include "fixtures.h"
 #include "mmlwriter.h"
 #include "outcome.h"

@@ -75,7 +75,7 @@ TEST(FrequencySteps, PitchTableMatchesTheLogarithmEverywhere) {
     ASSERT_GE(fields.size(), static_cast<std::size_t>(kValuesWorthSteps));  // else no steps are read
     int frameCount = 0;
     const std::vector<std::uint8_t> image = ImageOfFields(fields, 5, frameCount);
-    BuildPitchTable(image.data(), frameCount, 5);
+    BuildPitchTable(image.data(), frameCount, 5, PitchTable);
     for (std::size_t i = 0; i < fields.size(); ++i) {
         ASSERT_EQ(PitchTable[i / 5 * kTablePartials + i % 5], PitchOfFrequencyField(fields[i]))
             << "field " << fields[i];
@@ -98,8 +98,8 @@ TEST(FrequencySteps, NotesAndMutesMatchTheLogarithmEverywhere) {
     ASSERT_GE(fields.size(), static_cast<std::size_t>(kValuesWorthSteps));
     int frameCount = 0;
     const std::vector<std::uint8_t> image = ImageOfFields(fields, 5, frameCount);
-    BuildLevelAndFrequencyTables(image.data(), frameCount, 65535);
-    QuantiseNotesAndVolumes(frameCount, 100);
+    BuildLevelAndFrequencyTables(image.data(), frameCount, 65535, LevelTable, FrequencyTable);
+    QuantiseNotesAndVolumes(frameCount, 100, LevelTable, FrequencyTable, NoteVolumeTable);
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const NoteVolume expected = QuantiseChannel(fields[i] / 10.0, 65535.0, 100);
         ASSERT_EQ(NoteVolumeTable[2 * i], expected.note) << "field " << fields[i];

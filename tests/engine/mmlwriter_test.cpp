@@ -53,7 +53,7 @@ void FillTable(const std::vector<std::vector<NoteVolumePair>>& frames) {
 }
 
 std::string Program(int frameCount, int channelCount, int framesPerSecond) {
-    const int length = WriteMmlProgram(frameCount, channelCount, framesPerSecond);
+    const int length = WriteMmlProgram(frameCount, channelCount, framesPerSecond, NoteVolumeTable, TextBuffer);
     return std::string(TextBuffer.data(), static_cast<std::size_t>(length));
 }
 
@@ -157,6 +157,7 @@ TEST_F(WriteMmlProgramTest, LargestInputGivesTheLargestText) {
     // The last line has one rest frame and fits whole (242 characters). With the set-up
     // lines (115) and the tempo headers (50): 115 + 50 + 900 x 296 + 2099 x 298 + 244.
     EXPECT_EQ(program.size(), 892311u);
+    EXPECT_LE(program.size(), LongestProgramBytes(17999));  // the bound the text buffer is sized by
     EXPECT_EQ(program.substr(115, 12), "1000 PLAY#2,");
     EXPECT_NE(program.find("\r\n1005 PLAY#2,\"V11O4C+&V10O1C+&V11O4C+&\",\""), std::string::npos);
     std::size_t longest = 0;

@@ -106,7 +106,7 @@ TEST(BuildLevelAndFrequencyTables, LevelsAreTheDivisionsResultAtEveryDivisor) {
     const std::vector<std::uint8_t> image(bytes.begin(), bytes.end());
     const int frameCount = static_cast<int>((levels.size() + 7) / 8);
     for (const std::int32_t divisor : {65535, 1000, 1, 70000}) {
-        BuildLevelAndFrequencyTables(image.data(), frameCount, divisor);
+        BuildLevelAndFrequencyTables(image.data(), frameCount, divisor, LevelTable, FrequencyTable);
         for (std::size_t i = 0; i < levels.size(); ++i) {
             ASSERT_EQ(LevelTable[i], levels[i] * 65535.0 / divisor) << "level " << levels[i] << " divisor " << divisor;
         }
@@ -117,8 +117,8 @@ TEST(QuantiseNotesAndVolumes, ClearsEverythingAndWritesFiveChannelsPerFrame) {
     // A longer conversion first, loud in every partial: none of it may show through.
     const std::string earlier = AnalysisFileBuilder().Frames(700, 65535, 4400).Trailer(30).Bytes();
     const std::vector<std::uint8_t> earlierImage(earlier.begin(), earlier.end());
-    BuildLevelAndFrequencyTables(earlierImage.data(), 700, 65535);
-    QuantiseNotesAndVolumes(700, 100);
+    BuildLevelAndFrequencyTables(earlierImage.data(), 700, 65535, LevelTable, FrequencyTable);
+    QuantiseNotesAndVolumes(700, 100, LevelTable, FrequencyTable, NoteVolumeTable);
     ASSERT_EQ(NoteVolumeTable[6999], 15);
     // Frame 0: partials at 440, 880, 0 Hz, 32.7 Hz and 261.6 Hz, loud; the rest silent.
     const std::string bytes = AnalysisFileBuilder()
@@ -134,13 +134,13 @@ TEST(QuantiseNotesAndVolumes, ClearsEverythingAndWritesFiveChannelsPerFrame) {
                                   .Trailer(0)
                                   .Bytes();
     const std::vector<std::uint8_t> image(bytes.begin(), bytes.end());
-    BuildLevelAndFrequencyTables(image.data(), 2, 65535);
+    BuildLevelAndFrequencyTables(image.data(), 2, 65535, LevelTable, FrequencyTable);
     EXPECT_EQ(LevelTable[4], 32768.0);
     EXPECT_EQ(FrequencyTable[3], 32.7);
     EXPECT_EQ(LevelTable[16], 0.0);  // the trailer is not a frame
     EXPECT_EQ(FrequencyTable[479999], 0.0);
 
-    QuantiseNotesAndVolumes(2, 100);
+    QuantiseNotesAndVolumes(2, 100, LevelTable, FrequencyTable, NoteVolumeTable);
     const std::uint8_t expected[20] = {57, 15, 69, 15, 0,  0, 12, 0, 48, 14,  // frame 0
                                        57, 0,  57, 0,  57, 0, 57, 0, 57, 0};  // frame 1: level 0
     for (int i = 0; i < 20; ++i) EXPECT_EQ(NoteVolumeTable[i], expected[i]) << "byte " << i;

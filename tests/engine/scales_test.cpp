@@ -135,15 +135,15 @@ TEST(BuildPitchTable, WritesOnlyTheFirstChannelCountPartials) {
                     .Frame(AnalysisFileBuilder::Uniform(1, 10000))
                     .Trailer(0)
                     .Bytes());
-    BuildPitchTable(image.data(), 2, 3);
+    BuildPitchTable(image.data(), 2, 3, PitchTable);
     const std::int32_t expected[16] = {207, 243, -228, -7, -7, -7, -7, -7, 249, 249, 249, -7, -7, -7, -7, -7};
     for (int i = 0; i < 16; ++i) EXPECT_EQ(PitchTable[i], expected[i]) << "entry " << i;
     EXPECT_EQ(PitchTable[16], -7);  // frame 2 is the trailer
 }
 
 TEST(BuildLogLevelTable, HoldsTruncatedThousandthsOfTheNaturalLogarithm) {
-    BuildLogLevelTable();
-    BuildLogLevelTable();  // built once; a second call leaves it as it is
+    BuildLogLevelTable(LogLevelTable);
+    BuildLogLevelTable(LogLevelTable);  // built once; a second call leaves it as it is
     const std::pair<int, std::int32_t> entries[] = {{0, 0},         {1, 0},        {2, 693},       {3, 1098},
                                                     {10, 2302},     {1024, 6931},  {32768, 10397}, {65512, 11089},
                                                     {65513, 11090}, {65535, 11090}};

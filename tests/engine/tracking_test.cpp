@@ -26,12 +26,12 @@ TEST(BuildPermutationTable, ListsTheOrderingsInLexicographicOrder) {
         {5, 118, 16421020}, {5, 119, 16417436},
     };
     for (const Row& row : rows) {
-        BuildPermutationTable(row.m);
+        BuildPermutationTable(row.m, PermutationTable);
         EXPECT_EQ(PermutationTable[row.number], row.packed) << "m " << row.m << " number " << row.number;
     }
     // A later, smaller m rewrites only its own entries.
-    BuildPermutationTable(5);
-    BuildPermutationTable(3);
+    BuildPermutationTable(5, PermutationTable);
+    BuildPermutationTable(3, PermutationTable);
     EXPECT_EQ(PermutationTable[5], 16434698);
     EXPECT_EQ(PermutationTable[119], 16417436);
     const std::array<int, 8> order = UnpackOrdering(16425052);
@@ -58,8 +58,8 @@ struct TwoFrames {
             PitchTable[p] = pitches0[p];
             PitchTable[8 + p] = pitches1[p];
         }
-        BuildLogLevelTable();
-        BuildPermutationTable(3);
+        BuildLogLevelTable(LogLevelTable);
+        BuildPermutationTable(3, PermutationTable);
     }
     std::int32_t Level(int f, int p) const { return PartialLevel(image.data(), f, p); }
     std::int32_t Frequency(int f, int p) const { return PartialFrequency(image.data(), f, p); }
@@ -67,11 +67,11 @@ struct TwoFrames {
 
 TEST(TrackChannels, WorkedExampleTakesOrderingTwoAtCost1882) {
     TwoFrames frames({65535, 20000, 5000}, {207, 243, 180}, {21000, 64000, 800}, {244, 207, 300});
-    const OrderingChoice choice = FindCheapestOrdering(frames.image.data(), 1, 3);
+    const OrderingChoice choice = FindCheapestOrdering(frames.image.data(), 1, 3, LogLevelTable, PitchTable);
     EXPECT_EQ(choice.permutationNumber, 2);
     EXPECT_EQ(choice.cost, 1882);
 
-    TrackChannels(frames.image.data(), 2, 3);
+    TrackChannels(frames.image.data(), 2, 3, LogLevelTable, PermutationTable, PitchTable);
     EXPECT_EQ(frames.Level(1, 0), 64000);
     EXPECT_EQ(frames.Level(1, 1), 21000);
     EXPECT_EQ(frames.Level(1, 2), 800);
@@ -105,7 +105,7 @@ TEST(TrackChannels, CostCases) {
     };
     for (const Case& c : cases) {
         TwoFrames frames(c.levels0, c.pitches0, c.levels1, c.pitches1);
-        const OrderingChoice choice = FindCheapestOrdering(frames.image.data(), 1, 3);
+        const OrderingChoice choice = FindCheapestOrdering(frames.image.data(), 1, 3, LogLevelTable, PitchTable);
         EXPECT_EQ(choice.permutationNumber, c.number) << c.what;
         EXPECT_EQ(choice.cost, c.cost) << c.what;
     }
@@ -115,7 +115,7 @@ TEST(TrackChannels, EqualCostsGoToTheLowerNumber) {
     // Partials 0 and 1 of frame 1 are alike but for their frequency fields: the lower
     // number (no exchange) must win, so the fields keep their places.
     TwoFrames frames({30000, 30000, 2000}, {100, 100, 50}, {30000, 30000, 2000}, {100, 100, 50});
-    TrackChannels(frames.image.data(), 2, 3);
+    TrackChannels(frames.image.data(), 2, 3, LogLevelTable, PermutationTable, PitchTable);
     EXPECT_EQ(frames.Frequency(1, 0), 1000);
     EXPECT_EQ(frames.Frequency(1, 1), 1001);
 }
@@ -131,10 +131,10 @@ TEST(TrackChannels, FollowsAVoiceAcrossManyFrames) {
     }
     const std::string& bytes = builder.Trailer(30).Bytes();
     std::vector<std::uint8_t> image(bytes.begin(), bytes.end());
-    BuildPitchTable(image.data(), 20, 5);
-    BuildLogLevelTable();
-    BuildPermutationTable(5);
-    TrackChannels(image.data(), 20, 5);
+    BuildPitchTable(image.data(), 20, 5, PitchTable);
+    BuildLogLevelTable(LogLevelTable);
+    BuildPermutationTable(5, PermutationTable);
+    TrackChannels(image.data(), 20, 5, LogLevelTable, PermutationTable, PitchTable);
     for (int f = 0; f < 20; ++f) {
         EXPECT_EQ(PartialFrequency(image.data(), f, 0), 4400) << "frame " << f;
         EXPECT_EQ(PartialFrequency(image.data(), f, 1), 8800) << "frame " << f;
@@ -175,20 +175,21 @@ private:
 };
 
 TEST(FindCheapestOrdering, ChoosesWhatThePlainSearchChooses) {
-    BuildLogLevelTable();
+    BuildLogLevelTable(LogLevelTable);
     RandomFrames random(7);
     struct Size {
         int m;
         int frames;  // the plain search tries m! orderings a frame
     } sizes[] = {{1, 200}, {2, 2000}, {3, 20000}, {4, 20000}, {5, 20000}, {6, 2000}, {7, 300}, {8, 40}};
     for (const Size& size : sizes) {
-        BuildPermutationTable(size.m);
+        BuildPermutationTable(size.m, PermutationTable);
         const std::vector<std::uint8_t> image = random.Image(size.frames);
-        BuildPitchTable(image.data(), size.frames, size.m);
+        BuildPitchTable(image.data(), size.frames, size.m, PitchTable);
         int ties = 0;
         for (int f = 1; f < size.frames; ++f) {
-            const OrderingChoice plain = FindCheapestOrderingPlain(image.data(), f, size.m);
-            const OrderingChoice fast = FindCheapestOrdering(image.data(), f, size.m);
+            const OrderingChoice plain =
+                FindCheapestOrderingPlain(image.data(), f, size.m, LogLevelTable, PermutationTable, PitchTable);
+            const OrderingChoice fast = FindCheapestOrdering(image.data(), f, size.m, LogLevelTable, PitchTable);
             ASSERT_EQ(fast.permutationNumber, plain.permutationNumber) << "m " << size.m << " frame " << f;
             ASSERT_EQ(fast.cost, plain.cost) << "m " << size.m << " frame " << f;
             ties += plain.cost == 0 && plain.permutationNumber > 0;
@@ -200,17 +201,17 @@ TEST(FindCheapestOrdering, ChoosesWhatThePlainSearchChooses) {
 }
 
 TEST(TrackChannels, GivesTheImageAndPitchesThePlainSearchGives) {
-    BuildLogLevelTable();
+    BuildLogLevelTable(LogLevelTable);
     for (const int m : {3, 4, 5}) {
-        BuildPermutationTable(m);
+        BuildPermutationTable(m, PermutationTable);
         const std::vector<std::uint8_t> original = RandomFrames(100 + m).Image(3000);
         std::vector<std::uint8_t> plain = original;
         std::vector<std::uint8_t> fast = original;
-        BuildPitchTable(plain.data(), 3000, m);
-        TrackChannelsPlain(plain.data(), 3000, m);
+        BuildPitchTable(plain.data(), 3000, m, PitchTable);
+        TrackChannelsPlain(plain.data(), 3000, m, LogLevelTable, PermutationTable, PitchTable);
         const std::vector<std::int32_t> plainPitches(PitchTable.begin(), PitchTable.begin() + std::ptrdiff_t{3000} * 8);
-        BuildPitchTable(fast.data(), 3000, m);
-        TrackChannels(fast.data(), 3000, m);
+        BuildPitchTable(fast.data(), 3000, m, PitchTable);
+        TrackChannels(fast.data(), 3000, m, LogLevelTable, PermutationTable, PitchTable);
         EXPECT_EQ(fast, plain) << "m " << m;
         EXPECT_TRUE(std::equal(plainPitches.begin(), plainPitches.end(), PitchTable.begin())) << "m " << m;
         EXPECT_NE(fast, original);

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "driver.h"
 #include "fixtures.h"
 #include "process.h"
 #include "programcheck.h"

@@ -92,7 +92,7 @@ TEST(ProgramMemory, TheLargestProgramAgreesWithACountPerLine) {
             NoteVolumeTable[f * 10 + k * 2 + 1] = f % 2 == 0 ? 10 : 11;
         }
     }
-    const int length = WriteMmlProgram(17999, 5, 60);
+    const int length = WriteMmlProgram(17999, 5, 60, NoteVolumeTable, TextBuffer);
     NoteVolumeTable.fill(0);
     const std::string_view program(TextBuffer.data(), static_cast<std::size_t>(length));
     ASSERT_EQ(program.size(), 892311u);

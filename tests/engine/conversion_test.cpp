@@ -1,4 +1,4 @@
-#include "driver.h"
+#include "conversion.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "dialoginputs.h"
 #include "fixtures.h"
 #include "messages.h"
 #include "outcomecases.h"
@@ -274,6 +275,103 @@ TEST_P(FunctionOutcome, ReturnsItsOutcomeAndWritesOnlyOnSuccess) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FunctionOutcome, ::testing::ValuesIn(testing::OutcomeCases()), CaseName);
+
+// What MakeProgram gives: the outcome, and the program and what it plays where one is made.
+struct Made {
+    Outcome outcome;
+    std::string program;
+    int frameCount = 0;
+    std::int32_t framesPerSecond = 0;
+    bool operator==(const Made& other) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Made& made) {
+    return out << OutcomeText(made.outcome) << ", " << made.program.size() << " bytes, " << made.frameCount
+               << " frames at " << made.framesPerSecond;
+}
+
+template <typename Analysis>
+Made MakeFrom(const Analysis& analysis, const ConversionOptions& options) {
+    Made made;
+    made.outcome = MakeProgram(analysis, options, [&](const WrittenProgram& program) {
+        made.program = program.text;
+        made.frameCount = program.frameCount;
+        made.framesPerSecond = program.framesPerSecond;
+    });
+    EXPECT_EQ(PoolBlockCount(), 0);
+    return made;
+}
+
+// Eight partials that glide and cross, with silent, negative and 0 Hz ones among them,
+// and a trailer that states no frame rate followed by a partial record.
+std::string GlidingPartials(int frameCount) {
+    AnalysisFileBuilder builder;
+    std::uint32_t noise = 12345;
+    for (int f = 0; f < frameCount; ++f) {
+        std::array<PartialEntry, 8> partials{};
+        for (int p = 0; p < 8; ++p) {
+            noise = noise * 1664525u + 1013904223u;
+            const std::int32_t level = static_cast<std::int32_t>(noise >> 12) % 70000 - 2000;
+            const std::int32_t frequency = (f * (p + 1) * 37 + p * 9000 + static_cast<std::int32_t>(noise % 500)) %
+                                           90000;
+            partials[static_cast<std::size_t>(p)] = {level, (noise & 0x3F) == 0 ? 0 : frequency};
+        }
+        builder.Frame(partials);
+    }
+    return builder.Trailer(0).ExtraBytes(40).Bytes();
+}
+
+// The bytes entry is the file entry without the file: the same program for every option,
+// and the caller's bytes left as they were though the stages rewrite the image.
+TEST(MakeProgram, FromBytesGivesWhatTheSameBytesInAFileGive) {
+    ScratchFolder folder;
+    const std::string bytes = GlidingPartials(2400);
+    WriteFile(folder / "x.dat", bytes);
+    const std::string untouched = GlidingPartials(2400);  // the same bytes, made again
+    for (const int channels : {3, 4, 5}) {
+        for (const std::int32_t volume : {20, 100, 200}) {
+            for (const std::int32_t unit : {kFrameRateOfTheFile, 15, 60}) {
+                const ConversionOptions options{volume, unit, channels};
+                const Made fromFile = MakeFrom(folder / "x.dat", options);
+                const Made fromBytes = MakeFrom(AnalysisBytesOf(bytes), options);
+                ASSERT_EQ(fromFile.outcome, Outcome{OutcomeKind::Done});
+                ASSERT_EQ(fromBytes, fromFile) << channels << " channels, volume " << volume << ", unit " << unit;
+                ASSERT_EQ(bytes, untouched);
+            }
+        }
+    }
+}
+
+// Bytes that are no analysis end as the same bytes in a file end.
+TEST(MakeProgram, FromBadBytesEndsAsFromTheSameFile) {
+    const std::string tone = FadingTone();
+    const struct Case {
+        const char* name;
+        std::string bytes;
+        std::int32_t unit;
+        Outcome expected;
+    } cases[] = {
+        {"empty", "", 30, {OutcomeKind::NoData}},
+        {"63 bytes", std::string(63, '\1'), 30, {OutcomeKind::NoData}},
+        {"the trailer alone", AnalysisFileBuilder().Trailer(30).Bytes(), 30, {OutcomeKind::Done}},
+        {"a partial record after the trailer", tone + std::string(63, '\x7f'), 30, {OutcomeKind::Done}},
+        {"18001 records",
+         AnalysisFileBuilder().Frames(18000, 1, 4400).Trailer(30).Bytes(),
+         30,
+         {OutcomeKind::TooMuchData}},
+        {"18000 records and 64 bytes", std::string(1152064, '\0'), 30, {OutcomeKind::TooMuchData}},
+        {"another frame rate", tone, 60, {OutcomeKind::FrameRateMismatch, 30}},
+        {"a frame rate no program has", FadingTone(25), kFrameRateOfTheFile, {OutcomeKind::FrameRateMismatch, 25}},
+    };
+    ScratchFolder folder;
+    for (const Case& c : cases) {
+        WriteFile(folder / "x.dat", c.bytes);
+        const ConversionOptions options{100, c.unit, 4};
+        const Made fromFile = MakeFrom(folder / "x.dat", options);
+        EXPECT_EQ(fromFile.outcome, c.expected) << c.name;
+        EXPECT_EQ(MakeFrom(AnalysisBytesOf(c.bytes), options), fromFile) << c.name;
+    }
+}
 
 }  // namespace
 }  // namespace varnolt

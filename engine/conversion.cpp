@@ -1,0 +1,112 @@
+#include "conversion.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "analysisfile.h"
+#include "files.h"
+#include "mmlwriter.h"
+#include "paths.h"
+#include "quantise.h"
+#include "scales.h"
+#include "tracking.h"
+#include "worktables.h"
+
+namespace varnolt {
+
+static_assert(std::int64_t{kHighestVolume} * kFullScaleLevel / 100 <= kLargestVolumeAmount,
+              "every volume and level gives an amount whose volume step is tested");
+
+Outcome ConvertAnalysisFile(std::string_view pathText, const ConversionOptions& options,
+                            const ProgramWrittenFunction& programWritten) {
+    const std::string path = TrimPathText(pathText);
+    if (!NamesADatFile(path)) return {OutcomeKind::NotADatFile};
+    Outcome written;
+    const Outcome made = MakeProgram(path, options, [&](const WrittenProgram& program) {
+        written = WriteFileAtomically(program.text, OutputPathFor(path), "the program text");
+        if (written.Succeeded() && programWritten) programWritten(program);
+    });
+    return made.Succeeded() ? written : made;
+}
+
+namespace {
+
+// Both kinds of analysis, once PrepareNotes has its image in the pool.
+template <typename Analysis>
+Outcome MakeProgramOf(const Analysis& analysis, const ConversionOptions& options, const ProgramWrittenFunction& take) {
+    const ScopedPoolRelease releasePool;
+    PreparedNotes notes;
+    if (const Outcome prepared = PrepareNotes(analysis, options, notes); !prepared.Succeeded()) return prepared;
+    const int textLength =
+        WriteMmlProgram(notes.frameCount, options.channelCount, notes.framesPerSecond, NoteVolumeTable, TextBuffer);
+    take({std::string_view(TextBuffer.data(), static_cast<std::size_t>(textLength)), notes.frameCount,
+          notes.framesPerSecond});
+    return {OutcomeKind::Done};
+}
+
+// The checks and every stage before the writer, on the image of an analysis of length
+// bytes, in the pool and followed by its zero tail, wherever it came from.
+Outcome PrepareImage(std::uint8_t* image, std::int32_t length, const ConversionOptions& options,
+                     PreparedNotes& prepared) {
+    // Bytes after the last whole record are ignored.
+    const int recordCount = length / kRecordBytes;
+    if (recordCount == 0) return {OutcomeKind::NoData};
+    if (recordCount > kMaxRecords) return {OutcomeKind::TooMuchData};
+
+    const std::int32_t frameRateCode =
+        LoadInt32(image + static_cast<std::ptrdiff_t>(recordCount - 1) * kRecordBytes + kFrameRateCodeOffset);
+    std::int32_t framesPerSecond = options.framesPerSecond;
+    if (framesPerSecond == kFrameRateOfTheFile) {
+        const bool known = std::find(std::begin(kFrameRates), std::end(kFrameRates), frameRateCode) !=
+                           std::end(kFrameRates);
+        if (frameRateCode != 0 && !known) return {OutcomeKind::FrameRateMismatch, frameRateCode};
+        framesPerSecond = frameRateCode == 0 ? kDefaultFrameRate : frameRateCode;
+    } else if (frameRateCode != 0 && frameRateCode != framesPerSecond) {
+        return {OutcomeKind::FrameRateMismatch, frameRateCode};
+    }
+
+    // Each stage's last arguments are the tables it reads (const) and then those it writes.
+    const NormalisedLevels levels = NormaliseLevels(image, recordCount);
+    const int frameCount = levels.frameCount;
+    const int channelCount = options.channelCount;
+    BuildPitchTable(image, frameCount, channelCount, PitchTable);
+    BuildLogLevelTable(LogLevelTable);
+    BuildPermutationTable(channelCount, PermutationTable);
+    TrackChannels(image, frameCount, channelCount, LogLevelTable, PermutationTable, PitchTable);
+    BuildLevelAndFrequencyTables(image, frameCount, levels.levelDivisor, LevelTable, FrequencyTable);
+    QuantiseNotesAndVolumes(frameCount, options.volumePercent, LevelTable, FrequencyTable, NoteVolumeTable);
+    prepared = {frameCount, framesPerSecond};
+    return {OutcomeKind::Done};
+}
+
+}  // namespace
+
+Outcome MakeProgram(const std::string& path, const ConversionOptions& options, const ProgramWrittenFunction& take) {
+    return MakeProgramOf(path, options, take);
+}
+
+Outcome MakeProgram(AnalysisBytes analysis, const ConversionOptions& options, const ProgramWrittenFunction& take) {
+    return MakeProgramOf(analysis, options, take);
+}
+
+Outcome PrepareNotes(const std::string& path, const ConversionOptions& options, PreparedNotes& prepared) {
+    prepared = {};
+    std::uint8_t* image = nullptr;
+    std::int32_t length = 0;
+    if (const Outcome loaded = LoadAnalysisFile(path, kZeroTailBytes, image, length); !loaded.Succeeded()) {
+        return loaded;
+    }
+    return PrepareImage(image, length, options, prepared);
+}
+
+Outcome PrepareNotes(AnalysisBytes analysis, const ConversionOptions& options, PreparedNotes& prepared) {
+    prepared = {};
+    std::uint8_t* image = nullptr;
+    std::int32_t length = 0;
+    if (const Outcome copied = CopyAnalysisBytes(analysis, kZeroTailBytes, image, length); !copied.Succeeded()) {
+        return copied;
+    }
+    return PrepareImage(image, length, options, prepared);
+}
+
+}  // namespace varnolt
