@@ -26,7 +26,6 @@ namespace varnolt::app {
 namespace {
 
 // The volume field's start value; a conversion never changes it.
-constexpr int kDefaultVolume = 100;
 
 // The dialog's own texts in the user's language (translations/varnolt_ja.ts).
 QString Text(const char* english) { return QCoreApplication::translate("CConverterDlg", english); }

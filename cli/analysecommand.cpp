@@ -92,15 +92,12 @@ std::string PartProblem(const audio::RecordingAnalysis& analysis, const audio::R
                    std::to_string(kMaxAnalysisFrames), SecondsHeld(kMaxAnalysisFrames, fps), ways});
 }
 
-// The channels convert fills unless told otherwise.
-constexpr int kDefaultChannels = 4;
-
 // Whether the analysis just written to output, converted from its bytes as convert would
 // by default, fits in the MSX's memory; a warning when it does not, with how much of it
 // would. Only advice: the analysis file is written and stays so whatever happens here.
 void WarnWhenTheProgramWouldNotFit(const std::string& output, const std::string& analysis, int framesPerSecond) {
     msx::MemoryShortfall shortfall;
-    const ConversionOptions options{.framesPerSecond = framesPerSecond, .channelCount = kDefaultChannels};
+    const ConversionOptions options{.framesPerSecond = framesPerSecond, .channelCount = msx::kDefaultChannelCount};
     try {
         const Outcome made = MakeProgram(AnalysisBytesOf(analysis), options, [&](const WrittenProgram& program) {
             shortfall = msx::ProgramMemoryShortfall(program.text);
@@ -118,7 +115,7 @@ void WarnWhenTheProgramWouldNotFit(const std::string& output, const std::string&
         "%1: warning: as a %2-channel program it needs %3 bytes once loaded, %4 more than the %5 bytes free on an "
         "MSX2+ with a disk drive after _MUSIC%6: a shorter part (--start/--duration), --unit 15 or fewer channels "
         "make it fit",
-        {output, std::to_string(kDefaultChannels), std::to_string(shortfall.neededBytes),
+        {output, std::to_string(msx::kDefaultChannelCount), std::to_string(shortfall.neededBytes),
          std::to_string(shortfall.neededBytes - shortfall.freeBytes), std::to_string(shortfall.freeBytes), part});
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);

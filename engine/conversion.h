@@ -8,12 +8,14 @@
 #include <string_view>
 
 #include "analysisfile.h"
+#include "msxmusic.h"
 #include "outcome.h"
 
 namespace varnolt {
 
 inline constexpr std::int32_t kLowestVolume = 20;  // percent
 inline constexpr std::int32_t kHighestVolume = 200;
+inline constexpr std::int32_t kDefaultVolume = 100;  // the dialog's
 
 // The frame durations a program can be made for, in frames per second.
 inline constexpr std::int32_t kFrameRates[] = {15, 20, 30, 60};
@@ -22,9 +24,9 @@ inline constexpr std::int32_t kDefaultFrameRate = 30;  // the dialog's
 inline constexpr std::int32_t kFrameRateOfTheFile = 0;
 
 struct ConversionOptions {
-    std::int32_t volumePercent = 100;                  // kLowestVolume .. kHighestVolume
-    std::int32_t framesPerSecond = kDefaultFrameRate;  // one of kFrameRates, or kFrameRateOfTheFile
-    std::int32_t channelCount = 4;                     // 3, 4 or 5
+    std::int32_t volumePercent = kDefaultVolume;            // kLowestVolume .. kHighestVolume
+    std::int32_t framesPerSecond = kDefaultFrameRate;       // one of kFrameRates, or kFrameRateOfTheFile
+    std::int32_t channelCount = msx::kDefaultChannelCount;  // one of msx::kChannelCounts
 };
 
 // A program just made: its bytes (valid until the next conversion starts) and what it plays.
