@@ -79,6 +79,24 @@ Outcome PrepareImage(std::uint8_t* image, std::int32_t length, const ConversionO
     return {OutcomeKind::Done};
 }
 
+// The image of either kind of analysis in the pool, followed by its zero tail.
+Outcome LoadImage(const std::string& path, std::uint8_t*& image, std::int32_t& length) {
+    return LoadAnalysisFile(path, kZeroTailBytes, image, length);
+}
+
+Outcome LoadImage(AnalysisBytes analysis, std::uint8_t*& image, std::int32_t& length) {
+    return CopyAnalysisBytes(analysis, kZeroTailBytes, image, length);
+}
+
+template <typename Analysis>
+Outcome PrepareNotesOf(const Analysis& analysis, const ConversionOptions& options, PreparedNotes& prepared) {
+    prepared = {};
+    std::uint8_t* image = nullptr;
+    std::int32_t length = 0;
+    if (const Outcome loaded = LoadImage(analysis, image, length); !loaded.Succeeded()) return loaded;
+    return PrepareImage(image, length, options, prepared);
+}
+
 }  // namespace
 
 Outcome MakeProgram(const std::string& path, const ConversionOptions& options, const ProgramWrittenFunction& take) {
@@ -90,23 +108,11 @@ Outcome MakeProgram(AnalysisBytes analysis, const ConversionOptions& options, co
 }
 
 Outcome PrepareNotes(const std::string& path, const ConversionOptions& options, PreparedNotes& prepared) {
-    prepared = {};
-    std::uint8_t* image = nullptr;
-    std::int32_t length = 0;
-    if (const Outcome loaded = LoadAnalysisFile(path, kZeroTailBytes, image, length); !loaded.Succeeded()) {
-        return loaded;
-    }
-    return PrepareImage(image, length, options, prepared);
+    return PrepareNotesOf(path, options, prepared);
 }
 
 Outcome PrepareNotes(AnalysisBytes analysis, const ConversionOptions& options, PreparedNotes& prepared) {
-    prepared = {};
-    std::uint8_t* image = nullptr;
-    std::int32_t length = 0;
-    if (const Outcome copied = CopyAnalysisBytes(analysis, kZeroTailBytes, image, length); !copied.Succeeded()) {
-        return copied;
-    }
-    return PrepareImage(image, length, options, prepared);
+    return PrepareNotesOf(analysis, options, prepared);
 }
 
 }  // namespace varnolt

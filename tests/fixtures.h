@@ -77,6 +77,13 @@ private:
     std::filesystem::path path_;
 };
 
+// A file of that many bytes that takes no room on disk: larger than any input may be, and
+// refused without being read.
+inline void MakeSparseFile(const std::filesystem::path& path, std::uintmax_t bytes) {
+    std::ofstream(path).close();
+    std::filesystem::resize_file(path, bytes);
+}
+
 // Five channels that change volume and octave every frame, in a round of five: lines 1000
 // and 1010 of their program would be longer than LOAD keeps (311 and 261 characters),
 // and line 1010 starts on the note it ends on.

@@ -1,6 +1,5 @@
 // Every outcome through the real command (the table of outcomecases.h), and the faults
 // the table cannot set up: its message, and that no output appears and no earlier one changes.
-#include <fcntl.h>
 #include <locale.h>
 #include <string.h>
 #include <sys/file.h>
@@ -104,10 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CommandOutcome, ::testing::ValuesIn(varnolt::tes
 
 TEST(BadInput, ASparseHugeFileIsRefusedWithoutBeingRead) {
     ScratchFolder folder;
-    const int fd = ::open((folder / "x.dat").c_str(), O_CREAT | O_WRONLY, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, 3LL << 30), 0);
-    ::close(fd);
+    MakeSparseFile(folder / "x.dat", std::uintmax_t{3} << 30);
     const ProcessResult run =
         RunProcess({VARNOLT_COMMAND, "convert", "x.dat"}, {folder.Path().string(), RLIM_INFINITY, 10});
     EXPECT_EQ(run.status, 1);

@@ -1,6 +1,5 @@
 #include "conversion.h"
 
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +22,7 @@ namespace {
 
 using testing::AnalysisFileBuilder;
 using testing::FadingTone;
+using testing::MakeSparseFile;
 using testing::ReadFile;
 using testing::ScratchFolder;
 using testing::WriteFile;
@@ -154,10 +154,7 @@ TEST(RunConversion, NegativeLevelsAreSilence) {
 
 TEST(RunConversion, ASparseHugeFileIsRefusedFromItsSizeWithoutBeingRead) {
     ScratchFolder folder;
-    const int fd = ::open((folder / "huge.dat").c_str(), O_CREAT | O_WRONLY, 0600);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, 3LL << 30), 0);
-    ::close(fd);
+    MakeSparseFile(folder / "huge.dat", std::uintmax_t{3} << 30);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Convert(Inputs(folder / "huge.dat")), Plain(messages::kTooMuchData));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
