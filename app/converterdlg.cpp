@@ -25,8 +25,6 @@ namespace varnolt::app {
 
 namespace {
 
-// The volume field's start value; a conversion never changes it.
-
 // The dialog's own texts in the user's language (translations/varnolt_ja.ts).
 QString Text(const char* english) { return QCoreApplication::translate("CConverterDlg", english); }
 
@@ -115,6 +113,7 @@ CConverterDlg::CConverterDlg(QWidget* parent)
     placeControls();
 
     volume_->setText(QString::number(kDefaultVolume));
+    static_assert(kDefaultFrameRate == 30 && msx::kDefaultChannelCount == 4, "the buttons checked at the start");
     unit30_->setChecked(true);
     ch4_->setChecked(true);
     path_->setFocus(Qt::OtherFocusReason);

@@ -22,6 +22,15 @@ bool IsFolder(const std::string& path) {
     return ::stat(path.empty() ? "." : path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+// A pool block for an image of length bytes and its tail, touched before it is written;
+// null when there is no memory for it.
+std::uint8_t* AllocateImage(std::int32_t length, std::int32_t tailBytes) {
+    auto* block = static_cast<std::uint8_t*>(PoolAlloc(length + tailBytes));
+    if (block != nullptr)
+        PrefaultForWriting(block, static_cast<std::size_t>(length) + static_cast<std::size_t>(tailBytes));
+    return block;
+}
+
 }  // namespace
 
 Outcome LoadAnalysisFile(const std::string& path, std::int32_t tailBytes, std::uint8_t*& block, std::int32_t& length) {
@@ -56,9 +65,8 @@ Outcome LoadAnalysisFile(const std::string& path, std::int32_t tailBytes, std::u
 
     const auto fileLength = static_cast<std::int32_t>(status.st_size);
     length = fileLength;
-    block = static_cast<std::uint8_t*>(PoolAlloc(fileLength + tailBytes));
+    block = AllocateImage(fileLength, tailBytes);
     if (block == nullptr) return {OutcomeKind::OutOfMemory};
-    PrefaultForWriting(block, static_cast<std::size_t>(fileLength) + static_cast<std::size_t>(tailBytes));
 
     std::int32_t bytesRead = 0;
     while (bytesRead < fileLength) {
@@ -80,9 +88,8 @@ Outcome CopyAnalysisBytes(AnalysisBytes bytes, std::int32_t tailBytes, std::uint
     if (bytes.size() > static_cast<std::uint64_t>(kMaxFileBytes)) return {OutcomeKind::TooMuchData};
     const auto byteCount = static_cast<std::int32_t>(bytes.size());
     length = byteCount;
-    block = static_cast<std::uint8_t*>(PoolAlloc(byteCount + tailBytes));
+    block = AllocateImage(byteCount, tailBytes);
     if (block == nullptr) return {OutcomeKind::OutOfMemory};
-    PrefaultForWriting(block, bytes.size() + static_cast<std::size_t>(tailBytes));
     // An empty span may have no data pointer at all.
     if (!bytes.empty()) std::memcpy(block, bytes.data(), bytes.size());
     std::memset(block + byteCount, 0, static_cast<std::size_t>(tailBytes));

@@ -16,7 +16,7 @@ namespace {
 
 constexpr double kSemitoneRatio = 1.0594630943592953;  // nearest double to 2^(1/12)
 constexpr double kNoteOffset = 48.376316;              // 12 log2(440) - 57, cut to six decimals: note 0 at 16.3516 Hz
-constexpr double kLowNoteLimit = 12.0;                 // below C of octave 1 (32.70 Hz) nothing sounds
+constexpr double kLowNoteLimit = msx::kLowestPlayableNote;  // below C of octave 1 (32.70 Hz) nothing sounds
 constexpr double kPercent = 100.0;
 constexpr std::int32_t kStepOffset = 16;
 constexpr std::int32_t kLoudestStep = 15;

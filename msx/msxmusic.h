@@ -25,7 +25,6 @@ inline constexpr double kHighestPlayableHz = 8133.6;
 // would play the rhythm part. A program gives the sound three, four or five of them.
 inline constexpr int kFmChannelsOfTheSetUp = 5;
 inline constexpr std::array<int, 3> kChannelCounts = {3, 4, 5};
-inline constexpr int kFewestChannels = kChannelCounts.front();
 inline constexpr int kMostChannels = kChannelCounts.back();
 inline constexpr int kDefaultChannelCount = 4;
 static_assert(kMostChannels <= kFmChannelsOfTheSetUp);

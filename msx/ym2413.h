@@ -9,7 +9,6 @@
 namespace varnolt::msx::ym2413 {
 
 inline constexpr int kClock = 3579545;  // the MSX's colour-burst crystal drives MSX-MUSIC
-inline constexpr int kChannels = 9;     // melodic channels, with the rhythm part off
 
 // 0x00-0x07: the custom instrument, a parameter for the modulator, then the carrier.
 inline constexpr std::uint8_t kModulatorAmVibEgKsrMult = 0x00;
@@ -21,7 +20,6 @@ inline constexpr std::uint8_t kCarrierArDr = 0x05;
 inline constexpr std::uint8_t kModulatorSlRr = 0x06;  // sustain level, release rate
 inline constexpr std::uint8_t kCarrierSlRr = 0x07;
 inline constexpr std::uint8_t kInstrumentRegisterCount = 8;
-inline constexpr std::uint8_t kRhythm = 0x0E;
 
 // 0x10-0x18, 0x20-0x28 and 0x30-0x38: a register of each kind per channel, at base + channel.
 inline constexpr std::uint8_t kFnumberLow = 0x10;  // F-number bits 0-7
@@ -34,7 +32,6 @@ inline constexpr std::uint8_t kFnumberHighBit = 0x01;  // F-number bit 8
 inline constexpr int kBlockShift = 1;                  // the block, bits 1-3
 inline constexpr std::uint8_t kBlockMask = 0x07;
 inline constexpr std::uint8_t kKeyOn = 0x10;
-inline constexpr std::uint8_t kSustain = 0x20;
 inline constexpr std::uint8_t kVolumeMask = 0x0F;  // attenuation in steps of 3 dB
 inline constexpr int kHighestFnumber = 511;
 inline constexpr int kHighestBlock = 7;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <numbers>
 
+#include "ym2413.h"
+
 namespace varnolt::msx {
 
 namespace {
@@ -140,6 +142,8 @@ double NoteFrequency(int note) { return 440.0 * std::pow(2.0, (note - 57) / 12.0
 ChipPitch ChipPitchOfNote(int note) {
     // MSX-MUSIC BASIC tunes A of octave 4 to 440 Hz (the default of _PITCH) in equal
     // temperament (the default of _TEMPER); the chip gets the nearest F-number.
+    // MULT 2 doubles the F-number's frequency: octave o plays in block o - 1.
+    static_assert(kVoice63Multiple == 2);
     ChipPitch pitch;
     pitch.block = std::clamp(note / 12 - 1, 0, ym2413::kHighestBlock);
     const double wanted = NoteFrequency(note) * (1 << 19) / (kChipSampleRate * kVoice63Multiple * (1 << pitch.block));

@@ -10,8 +10,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "ym2413.h"
-
 namespace varnolt::msx {
 
 inline constexpr int kTicksPerSecond = 60;

@@ -2,7 +2,6 @@
 // players of chip music and for checking the preview against an emulated chip.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
 

@@ -25,7 +25,7 @@ void AppendWait(std::string& bytes, std::int64_t samples) {
             bytes.push_back(static_cast<char>(kWaitSixtieth));
             return;
         }
-        if (samples <= 16) {
+        if (samples <= kLongestShortWait) {
             bytes.push_back(static_cast<char>(kWaitShort + samples - 1));
             return;
         }
@@ -68,7 +68,7 @@ void AppendUtf16(std::string& bytes, const std::string& text) {
 
 std::string VgmFileOfStream(const RegisterStream& stream, const VgmTags& tags) {
     std::string bytes(kHeaderSize, '\0');
-    bytes.replace(kIdent, 4, "Vgm ");
+    bytes.replace(kIdent, kIdentText.size(), kIdentText);
     PutLittle(bytes, kVersion, kWrittenVersion);
     PutLittle(bytes, kYm2413Clock, ym2413::kClock);
     PutLittle(bytes, kTotalSamples, static_cast<std::uint32_t>(stream.endSample));
@@ -88,14 +88,15 @@ std::string VgmFileOfStream(const RegisterStream& stream, const VgmTags& tags) {
     // GD3: track, game, system and author, each in English and Japanese; date, creator, notes.
     const std::size_t gd3 = bytes.size();
     PutLittle(bytes, kGd3Offset, static_cast<std::uint32_t>(gd3 - kGd3Offset));
-    bytes += "Gd3 ";
-    AppendLittle(bytes, kGd3Version, 4);
+    bytes += kGd3IdentText;
+    AppendLittle(bytes, kGd3WrittenVersion, 4);
     AppendLittle(bytes, 0, 4);  // the length of the texts, filled in below
-    const std::array<const std::string*, 11> texts = {&tags.title, nullptr, nullptr, nullptr,       nullptr,    nullptr,
-                                                      nullptr,     nullptr, nullptr, &tags.creator, &tags.notes};
+    const std::array<const std::string*, kGd3TextCount> texts = {&tags.title, nullptr,       nullptr,    nullptr,
+                                                                 nullptr,     nullptr,       nullptr,    nullptr,
+                                                                 nullptr,     &tags.creator, &tags.notes};
     const std::string none;
     for (const std::string* text : texts) AppendUtf16(bytes, text ? *text : none);
-    PutLittle(bytes, gd3 + 8, static_cast<std::uint32_t>(bytes.size() - gd3 - kGd3HeaderSize));
+    PutLittle(bytes, gd3 + kGd3TextsLength, static_cast<std::uint32_t>(bytes.size() - gd3 - kGd3HeaderSize));
     PutLittle(bytes, kEndOfFile, static_cast<std::uint32_t>(bytes.size() - kEndOfFile));
     return bytes;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "registerstream.h"
@@ -15,7 +16,7 @@ namespace varnolt::msx {
 // The header's fields that a YM2413 log uses, by offset; each is 32 bits, little-endian.
 // Offsets that hold offsets count from the field itself. The rest of the 64 bytes is 0.
 namespace vgm {
-inline constexpr std::size_t kIdent = 0x00;         // "Vgm "
+inline constexpr std::size_t kIdent = 0x00;         // kIdentText
 inline constexpr std::size_t kEndOfFile = 0x04;     // offset of the file's end
 inline constexpr std::size_t kVersion = 0x08;       // BCD: 0x150 is 1.50
 inline constexpr std::size_t kYm2413Clock = 0x10;   // Hz
@@ -24,20 +25,28 @@ inline constexpr std::size_t kTotalSamples = 0x18;  // the music's length, in sa
 inline constexpr std::size_t kDataOffset = 0x34;    // offset of the commands (version 1.50 on)
 inline constexpr std::size_t kHeaderSize = 0x40;
 
+inline constexpr std::string_view kIdentText = "Vgm ";
 inline constexpr std::uint32_t kWrittenVersion = 0x150;
+inline constexpr std::uint32_t kFirstVersionWithDataOffset = 0x150;  // before it, the commands start at 0x40
 
 // The commands: a YM2413 write is followed by register and value; a wait by 16 bits of
-// samples; kWaitShort + n waits n + 1 samples (n 0 .. 15).
+// samples; kWaitShort + n waits n + 1 samples (n 0 .. kLongestShortWait - 1).
 inline constexpr std::uint8_t kWriteYm2413 = 0x51;
 inline constexpr std::uint8_t kWait = 0x61;
 inline constexpr std::uint8_t kWaitSixtieth = 0x62;  // 735 samples
 inline constexpr std::uint8_t kWaitFiftieth = 0x63;  // 882 samples
 inline constexpr std::uint8_t kEnd = 0x66;
 inline constexpr std::uint8_t kWaitShort = 0x70;
+inline constexpr int kLongestShortWait = 16;
 
-// The GD3 tag: "Gd3 ", its version, the length of its texts, then eleven texts in UTF-16.
-inline constexpr std::size_t kGd3HeaderSize = 12;
-inline constexpr std::uint32_t kGd3Version = 0x100;
+// The GD3 tag: its ident, its version and the length of its texts (32 bits each), then
+// eleven texts in UTF-16, each ended by a zero.
+inline constexpr std::string_view kGd3IdentText = "Gd3 ";
+inline constexpr std::size_t kGd3Version = 0x04;
+inline constexpr std::size_t kGd3TextsLength = 0x08;
+inline constexpr std::size_t kGd3HeaderSize = 0x0C;
+inline constexpr std::uint32_t kGd3WrittenVersion = 0x100;
+inline constexpr std::size_t kGd3TextCount = 11;
 }  // namespace vgm
 
 struct VgmTags {

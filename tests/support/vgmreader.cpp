@@ -50,14 +50,14 @@ std::string Utf8OfUtf16(const std::string& bytes, std::size_t& at, std::size_t e
 
 VgmContents ReadVgmFile(const std::string& bytes) {
     VgmContents contents;
-    if (bytes.size() < kHeaderSize || bytes.compare(kIdent, 4, "Vgm ") != 0) {
+    if (bytes.size() < kHeaderSize || bytes.compare(kIdent, kIdentText.size(), kIdentText) != 0) {
         contents.problem = "not a VGM file";
         return contents;
     }
     contents.version = Little(bytes, kVersion);
     contents.ym2413Clock = Little(bytes, kYm2413Clock);
     contents.totalSamples = Little(bytes, kTotalSamples);
-    const std::uint32_t dataOffset = contents.version >= 0x150 ? Little(bytes, kDataOffset) : 0;
+    const std::uint32_t dataOffset = contents.version >= kFirstVersionWithDataOffset ? Little(bytes, kDataOffset) : 0;
     std::size_t at = dataOffset == 0 ? kHeaderSize : kDataOffset + static_cast<std::size_t>(dataOffset);
     std::int64_t now = 0;
     bool ended = false;
@@ -74,7 +74,7 @@ VgmContents ReadVgmFile(const std::string& bytes) {
             now += kSamplesPerTick;
         } else if (command == kWaitFiftieth) {
             now += kStreamRate / 50;
-        } else if (command >= kWaitShort && command <= kWaitShort + 15) {
+        } else if (command >= kWaitShort && command < kWaitShort + kLongestShortWait) {
             now += command - kWaitShort + 1;
         } else if (command == kEnd) {
             ended = true;
@@ -88,11 +88,11 @@ VgmContents ReadVgmFile(const std::string& bytes) {
     const std::uint32_t gd3Offset = Little(bytes, kGd3Offset);
     if (gd3Offset != 0) {
         std::size_t tag = kGd3Offset + static_cast<std::size_t>(gd3Offset);
-        if (tag + kGd3HeaderSize > bytes.size() || bytes.compare(tag, 4, "Gd3 ") != 0) {
+        if (tag + kGd3HeaderSize > bytes.size() || bytes.compare(tag, kGd3IdentText.size(), kGd3IdentText) != 0) {
             contents.problem = "no GD3 tag where the header says";
             return contents;
         }
-        const std::size_t end = std::min(bytes.size(), tag + kGd3HeaderSize + Little(bytes, tag + 8));
+        const std::size_t end = std::min(bytes.size(), tag + kGd3HeaderSize + Little(bytes, tag + kGd3TextsLength));
         tag += kGd3HeaderSize;
         while (tag < end) contents.gd3.push_back(Utf8OfUtf16(bytes, tag, end));
     }
