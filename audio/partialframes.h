@@ -1,7 +1,6 @@
-// Frames of partials as an analysis file holds them, and back.
+// Frames of partials as an analysis file holds them.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,13 +18,5 @@ using PartialFrames = std::vector<std::vector<Partial>>;
 // One record of the first eight partials of each frame (a missing partial is level 0 at
 // 0 Hz), frequencies in tenths of a hertz, then the trailer stating the frame rate.
 std::string EncodePartialFrames(const PartialFrames& frames, int framesPerSecond);
-
-// The frames of an analysis file's bytes (all eight partials, silent ones included), and
-// the frame rate its trailer states (0 when it states none).
-struct DecodedFrames {
-    PartialFrames frames;
-    std::int32_t frameRateCode = 0;
-};
-DecodedFrames DecodePartialFrames(std::string_view bytes);
 
 }  // namespace varnolt::audio

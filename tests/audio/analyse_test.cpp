@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "decodedframes.h"
 #include "fixtures.h"
-#include "partialframes.h"
 #include "process.h"
 #include "resynthesis.h"
 #include "soundfile.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "decodedframes.h"
 #include "fixtures.h"
-#include "partialframes.h"
 #include "soundfile.h"
 
 namespace varnolt::audio {
