@@ -1,7 +1,5 @@
 #include "commandarguments.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -9,6 +7,7 @@
 #include <utility>
 
 #include "conversion.h"
+#include "files.h"
 #include "language.h"
 #include "msxmusic.h"
 
@@ -34,8 +33,7 @@ const std::vector<std::string>& CommandArguments::Operands() {
     if (parsed_.operands.empty()) {
         // "convert --volume hello.dat": the option took the file for its value.
         for (const auto& [option, value] : parsed_.values) {
-            struct stat status {};
-            if (!value.empty() && ::stat(value.c_str(), &status) == 0) {
+            if (!value.empty() && PathExists(value)) {
                 Refuse(Format("%1 took '%2' for its value, so there is no %3 to %4; give %1 a value before %3",
                               {option, value, operand, name}));
             }

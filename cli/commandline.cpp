@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <cstring>
 #include <string_view>
 
+#include "files.h"
 #include "language.h"
 
 namespace varnolt::cli {
@@ -67,7 +67,7 @@ bool PrintOutcome(const Outcome& outcome, const std::string& prefix, bool unitFr
     const bool succeeded = outcome.Succeeded();
     std::FILE* stream = succeeded ? stdout : stderr;
     std::string text = OutcomeText(outcome);
-    if (outcome.systemError != 0) text += std::string(": ") + std::strerror(outcome.systemError);
+    if (outcome.systemError != 0) text += std::string(": ") + SystemErrorText(outcome.systemError);
     // The file states a frame rate no program is made for: say how to choose one.
     if (unitFromTheFile && outcome.kind == OutcomeKind::FrameRateMismatch) {
         text += std::string("; ") + Translated("give the frame duration with --unit 15, 20, 30 or 60");

@@ -12,9 +12,6 @@ namespace varnolt::cli {
 // beside the program, and the engine's texts through them.
 void SetUpLanguage();
 
-// The folder of the running program, with its '/' at the end; empty when unknown.
-std::string ProgramFolder();
-
 // The text in the user's language; the English text where the catalogue has none. With
 // values to fill in, the engine's Format, which goes through the same catalogue.
 const char* Translated(const char* english);

@@ -10,6 +10,7 @@
 
 #include "commandline.h"
 #include "commands.h"
+#include "files.h"
 #include "language.h"
 
 namespace {
@@ -51,7 +52,7 @@ void PrintHelp() {
 
 // Hands the command to varnolt-audio beside this program (see commands.cpp for why).
 int RunInCompanion(char** argv) {
-    std::string companion = ProgramFolder() + "varnolt-audio";
+    std::string companion = varnolt::ProgramFolder() + "varnolt-audio";
     argv[0] = companion.data();
     ::execv(companion.c_str(), argv);
     std::fprintf(stderr, "varnolt: %s needs %s: %s\n", argv[1], companion.c_str(), std::strerror(errno));

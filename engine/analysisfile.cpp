@@ -1,15 +1,9 @@
 #include "analysisfile.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
-#include "files.h"
 #include "paths.h"
+#include "platform.h"
 #include "translation.h"
 #include "worktables.h"
 
@@ -18,8 +12,8 @@ namespace varnolt {
 namespace {
 
 bool IsFolder(const std::string& path) {
-    struct stat status {};
-    return ::stat(path.empty() ? "." : path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    platform::FileInfo info;
+    return platform::InfoOf(path.empty() ? "." : path, info) && info.folder;
 }
 
 // A pool block for an image of length bytes and its tail, touched before it is written;
@@ -38,42 +32,42 @@ Outcome LoadAnalysisFile(const std::string& path, std::int32_t tailBytes, std::u
     if (path.find('\0') != std::string::npos) return {OutcomeKind::CannotOpen};
 
     // Not even opened when it is no regular file: opening a device can have effects.
-    struct stat status {};
-    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-        return {OutcomeKind::CannotOpen, 0, S_ISDIR(status.st_mode) ? EISDIR : 0};
+    platform::FileInfo info;
+    if (platform::InfoOf(path, info) && !info.regular) {
+        return {OutcomeKind::CannotOpen, 0, info.folder ? platform::kIsFolderError : 0};
     }
 
-    // O_NONBLOCK: opening a FIFO must not wait for a writer (it may appear after the check).
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
+    // Never waits for a FIFO's writer (one may appear after the check).
+    int error = 0;
+    platform::File file = platform::OpenForReading(path, true, error);
+    if (!file.IsOpen()) {
         // "Not found" only when the folder exists; a missing folder is an open failure.
-        if (error == ENOENT && IsFolder(FolderOf(path))) return {OutcomeKind::FileNotFound};
+        if (error == platform::kNotFoundError && IsFolder(FolderOf(path))) return {OutcomeKind::FileNotFound};
         return {OutcomeKind::CannotOpen, 0, error};
     }
-    FileDescriptor file(fd);
 
-    if (::fstat(file.Get(), &status) != 0) ThrowOsError(Translate("cannot query the size of the analysis file"));
-    if (!S_ISREG(status.st_mode)) return {OutcomeKind::CannotOpen};
+    if (!platform::InfoOf(file, info, error)) {
+        platform::ThrowError(error, Translate("cannot query the size of the analysis file"));
+    }
+    if (!info.regular) return {OutcomeKind::CannotOpen};
     // Stands in for opening without sharing: a file another process holds locked is
     // refused, and nobody who asks gets it while we read.
-    if (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-        return {OutcomeKind::CannotOpen, 0, EWOULDBLOCK};
-    }
+    if (!platform::LockForReading(file, error)) return {OutcomeKind::CannotOpen, 0, error};
     // Decided from the size alone, so a huge (or sparse) file is never read.
-    if (status.st_size > kMaxFileBytes) return {OutcomeKind::TooMuchData};
+    if (info.size > kMaxFileBytes) return {OutcomeKind::TooMuchData};
 
-    const auto fileLength = static_cast<std::int32_t>(status.st_size);
+    const auto fileLength = static_cast<std::int32_t>(info.size);
     length = fileLength;
     block = AllocateImage(fileLength, tailBytes);
     if (block == nullptr) return {OutcomeKind::OutOfMemory};
 
     std::int32_t bytesRead = 0;
     while (bytesRead < fileLength) {
-        const ssize_t n = ::read(file.Get(), block + bytesRead, static_cast<std::size_t>(fileLength - bytesRead));
+        const std::int64_t n =
+            platform::Read(file, block + bytesRead, static_cast<std::size_t>(fileLength - bytesRead));
         if (n < 0) {
-            if (errno == EINTR) continue;
-            ThrowOsError(Translate("cannot read the analysis file"));
+            const int readError = platform::LastError();
+            platform::ThrowError(readError, Translate("cannot read the analysis file"));
         }
         if (n == 0) break;  // the file shrank since its size was taken
         bytesRead += static_cast<std::int32_t>(n);

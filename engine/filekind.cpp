@@ -1,16 +1,12 @@
 #include "filekind.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <string_view>
 
 #include "analysisfile.h"
-#include "files.h"
 #include "paths.h"
+#include "platform.h"
 
 namespace varnolt {
 
@@ -37,14 +33,15 @@ std::string RecordingFormat(std::string_view head) {
 }  // namespace
 
 FileKindFound KindOfFile(const std::string& path) {
-    // Non-blocking, so that a FIFO is never waited on.
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    struct stat status {};
-    if (file.Get() < 0 || ::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
+    // A FIFO is never waited on.
+    int error = 0;
+    const platform::File file = platform::OpenForReading(path, false, error);
+    platform::FileInfo info;
+    if (!file.IsOpen() || !platform::InfoOf(file, info, error) || !info.regular) return {};
     std::array<char, kHeadBytes> buffer{};
     std::size_t length = 0;
     while (length < buffer.size()) {
-        const ssize_t count = ::read(file.Get(), buffer.data() + length, buffer.size() - length);
+        const std::int64_t count = platform::Read(file, buffer.data() + length, buffer.size() - length);
         if (count <= 0) break;
         length += static_cast<std::size_t>(count);
     }
@@ -53,7 +50,7 @@ FileKindFound KindOfFile(const std::string& path) {
     if (std::all_of(head.begin(), head.end(), [](char c) { return IsTextByte(static_cast<unsigned char>(c)); })) {
         return {};
     }
-    const bool wholeRecords = status.st_size >= kRecordBytes && status.st_size % kRecordBytes == 0;
+    const bool wholeRecords = info.size >= kRecordBytes && info.size % kRecordBytes == 0;
     return {wholeRecords || NamesADatFile(path) ? FileKind::AnalysisFile : FileKind::BinaryData, {}};
 }
 

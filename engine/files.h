@@ -13,39 +13,30 @@
 
 namespace varnolt {
 
-// Closes on every way out; Close() reports a failing close, the destructor cannot.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor();
-    int Get() const { return fd_; }
-    // Throws std::system_error naming operation when the close fails.
-    void Close(const std::string& operation);
-
-private:
-    int fd_;
-};
-
-// Throws std::system_error for errno, naming the operation that failed.
-[[noreturn]] void ThrowOsError(const std::string& operation);
-
 // Both paths name one existing file (also through links).
 bool IsSameFile(const std::string& a, const std::string& b);
 
+// Something, of any kind, is at the path.
+bool PathExists(const std::string& path);
+
+// The folder of the running program, with its separator at the end; empty when unknown.
+std::string ProgramFolder();
+
+// The system's reason for an error code a file operation reported, in the user's language.
+std::string SystemErrorText(int error);
+
 enum class FileReadProblem : std::uint8_t {
     None,
-    CannotOpen,  // errno says why
+    CannotOpen,  // the system's error says why
     NotRegular,  // a folder, FIFO or device: never waited on, never read
     TooLarge,    // larger than the caller's limit: refused from its size, not read
-    CannotRead,  // errno says why
+    CannotRead,  // the system's error says why
     Shrank,      // fewer bytes came than the file held when it was opened
 };
 
 struct FileReadResult {
     FileReadProblem problem = FileReadProblem::None;
-    int error = 0;  // errno for CannotOpen and CannotRead
+    int error = 0;  // the system's, for CannotOpen and CannotRead
 };
 
 // Hands the bytes of a regular file to consume, a piece at a time from one small buffer

@@ -1,10 +1,9 @@
 #include "worktables.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
+
+#include "platform.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VARNOLT_ADDRESS_SANITIZER 1
@@ -45,23 +44,16 @@ bool WorthLargePages(std::size_t bytes) { return !VARNOLT_ADDRESS_SANITIZER && b
 BlockPool::Block TakeBlock(std::size_t bytes) {
     if (!WorthLargePages(bytes)) return {std::malloc(bytes), 0};
     const std::size_t mappedBytes = RoundUpToLargePages(bytes);
-    const std::size_t spanBytes = mappedBytes + kLargePageBytes;
-    void* span = ::mmap(nullptr, spanBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (span == MAP_FAILED) return {};
-    const auto spanStart = reinterpret_cast<std::uintptr_t>(span);
-    const auto start = (spanStart + kLargePageBytes - 1) & ~(kLargePageBytes - 1);
-    // Give back the ends that fall outside the aligned block.
-    if (start > spanStart) ::munmap(span, start - spanStart);
-    const std::uintptr_t tail = start + mappedBytes;
-    if (spanStart + spanBytes > tail) ::munmap(reinterpret_cast<void*>(tail), spanStart + spanBytes - tail);
-    return {reinterpret_cast<void*>(start), mappedBytes};
+    void* start = platform::ReserveAligned(mappedBytes, kLargePageBytes);
+    if (start == nullptr) return {};
+    return {start, mappedBytes};
 }
 
 void GiveBack(const BlockPool::Block& block) {
     if (block.mappedBytes == 0) {
         std::free(block.start);
     } else {
-        ::munmap(block.start, block.mappedBytes);
+        platform::ReleaseAligned(block.start, block.mappedBytes);
     }
 }
 
@@ -91,25 +83,7 @@ void* PoolAlloc(std::int32_t byteCount) {
 int PoolBlockCount() { return pool.count; }
 
 void PrefaultForWriting(void* start, std::size_t bytes) {
-#ifdef MADV_POPULATE_WRITE
-    if (bytes == 0) return;
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto first = reinterpret_cast<std::uintptr_t>(start) & ~(page - 1);
-    const auto end = reinterpret_cast<std::uintptr_t>(start) + bytes;
-#ifdef MADV_HUGEPAGE
-    // Large tables and large pool blocks start large pages of their own, and the small
-    // tables that share the first one gain from it as well: the rounded range is theirs.
-    if (WorthLargePages(bytes)) {
-        const auto largeFirst = reinterpret_cast<std::uintptr_t>(start) & ~(kLargePageBytes - 1);
-        const std::uintptr_t largeEnd = RoundUpToLargePages(end);
-        ::madvise(reinterpret_cast<void*>(largeFirst), largeEnd - largeFirst, MADV_HUGEPAGE);
-    }
-#endif
-    ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
-#else
-    (void)start;
-    (void)bytes;
-#endif
+    platform::PrefaultForWriting(start, bytes, WorthLargePages(bytes) ? kLargePageBytes : 0);
 }
 
 }  // namespace varnolt

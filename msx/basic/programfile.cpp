@@ -1,7 +1,5 @@
 #include "programfile.h"
 
-#include <cstring>
-
 #include "files.h"
 #include "translation.h"
 
@@ -11,8 +9,8 @@ std::string ReadProgramFile(const std::string& path, const std::function<void(st
     const FileReadResult read = ReadRegularFile(path, kLargestProgramText, consume);
     switch (read.problem) {
         case FileReadProblem::None: return {};
-        case FileReadProblem::CannotOpen: return Format("cannot open: %1", {std::strerror(read.error)});
-        case FileReadProblem::CannotRead: return Format("cannot read: %1", {std::strerror(read.error)});
+        case FileReadProblem::CannotOpen: return Format("cannot open: %1", {SystemErrorText(read.error)});
+        case FileReadProblem::CannotRead: return Format("cannot read: %1", {SystemErrorText(read.error)});
         case FileReadProblem::NotRegular: return Translate("not a regular file");
         case FileReadProblem::TooLarge:
             return Format("larger than %1 MiB, which no program text is", {std::to_string(kLargestProgramText >> 20)});
