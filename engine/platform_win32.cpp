@@ -91,7 +91,9 @@ bool InfoOfHandle(HANDLE handle, FileInfo& info, int& error) {
 
 class WindowsCategory : public std::error_category {
 public:
+    // NOLINTNEXTLINE(readability-identifier-naming): the standard names them
     const char* name() const noexcept override { return "windows"; }
+    // NOLINTNEXTLINE(readability-identifier-naming): the standard names them
     std::string message(int error) const override { return ErrorText(error); }
 };
 
