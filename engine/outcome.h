@@ -26,9 +26,10 @@ enum class OutcomeKind : std::uint8_t {
 struct Outcome {
     OutcomeKind kind = OutcomeKind::Done;
     std::int32_t fileFrameRate = 0;  // what the file states, for FrameRateMismatch
-    // The system's errno where it refused (CannotOpen, CannotCreate); 0 where the refusal
-    // is the engine's own (a name with a NUL, not a regular file). No part of the outcome's
-    // identity: two outcomes are equal whatever the system said.
+    // The system's error code (errno, or GetLastError on Windows) where it refused
+    // (CannotOpen, CannotCreate); 0 where the refusal is the engine's own (a name with a NUL,
+    // not a regular file). No part of the outcome's identity: two outcomes are equal
+    // whatever the system said.
     int systemError = 0;
 
     bool Succeeded() const { return kind == OutcomeKind::Done; }

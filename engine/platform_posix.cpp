@@ -79,7 +79,7 @@ bool InfoOf(const std::string& path, FileInfo& info) {
 // An advisory lock stands in for opening without sharing.
 bool LockForReading(const File& file, int& error) {
     if (::flock(Descriptor(file), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-        error = EWOULDBLOCK;
+        error = kLockedError;
         return false;
     }
     return true;
