@@ -23,11 +23,6 @@ namespace varnolt::cli {
 
 namespace {
 
-std::string BaseName(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // What one of the two commands makes of a stream: the file's bytes.
 struct ChipFile {
     const char* replacesTheProgram;  // the refusal when -o names the program itself
@@ -51,7 +46,7 @@ int WriteChipFile(const std::string& input, const std::string& output, const Chi
     const msx::RegisterStream stream = msx::StreamOfScore(score.channels);
     std::string bytes;
     try {
-        bytes = file.make(stream, BaseName(input));
+        bytes = file.make(stream, BaseNameOf(input));
     } catch (const std::logic_error& error) {  // a stream the cartridge cannot hold
         PrintFailure(input, Format("%1; nothing written", {error.what()}));
         return kExitFailed;

@@ -1,10 +1,21 @@
 // The varnolt command: the sub-commands of commands.cpp's table, each in its own file pair.
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <cstdlib>
+#include <vector>
+#else
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
+#endif
+
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -50,6 +61,17 @@ void PrintHelp() {
     PrintTranslated("\nExit status: 0 success, 1 any failure (for check: any finding), 2 usage error.\n");
 }
 
+#ifdef _WIN32
+// The commands of the companion need libsndfile and FFTW, which this build lacks.
+int RunInCompanion(char** argv) {
+    std::fprintf(
+        stderr, "%s\n",
+        varnolt::Format("varnolt: %1 needs the audio libraries (libsndfile, FFTW), which this Windows build lacks",
+                        {argv[1]})
+            .c_str());
+    return kExitFailed;
+}
+#else
 // Hands the command to varnolt-audio beside this program (see commands.cpp for why).
 int RunInCompanion(char** argv) {
     std::string companion = varnolt::ProgramFolder() + "varnolt-audio";
@@ -58,12 +80,9 @@ int RunInCompanion(char** argv) {
     std::fprintf(stderr, "varnolt: %s needs %s: %s\n", argv[1], companion.c_str(), std::strerror(errno));
     return kExitFailed;
 }
+#endif
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    // A file-size limit must fail the write (and keep the old output), not kill us.
-    std::signal(SIGXFSZ, SIG_IGN);
+int Main(int argc, char** argv) {
     SetUpLanguage();
 
     if (argc < 2) return UsageError(Translated("no command given"), AllUsage());
@@ -81,3 +100,30 @@ int main(int argc, char** argv) {
     }
     return UsageError(varnolt::Format("unknown command '%1'", {name}), AllUsage());
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// The lines are UTF-8 whatever the console's code page, which is given back at the end.
+UINT consoleCodePage = 0;
+
+void RestoreConsoleCodePage() { ::SetConsoleOutputCP(consoleCodePage); }
+
+int wmain(int argc, wchar_t** wideArguments) {
+    consoleCodePage = ::GetConsoleOutputCP();
+    if (consoleCodePage != 0 && ::SetConsoleOutputCP(CP_UTF8)) std::atexit(RestoreConsoleCodePage);
+    // The arguments as the engine takes names: UTF-8.
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i) arguments.push_back(varnolt::Narrow(wideArguments[i]));
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    return Main(argc, argv.data());
+}
+#else
+int main(int argc, char** argv) {
+    // A file-size limit must fail the write (and keep the old output), not kill us.
+    std::signal(SIGXFSZ, SIG_IGN);
+    return Main(argc, argv);
+}
+#endif

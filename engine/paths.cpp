@@ -34,12 +34,17 @@ std::string OutputPathFor(const std::string& path, std::string_view extension) {
 }
 
 std::string FolderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
+    const auto slash = path.find_last_of(kPathSeparators);
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+std::string BaseNameOf(const std::string& path) {
+    const auto slash = path.find_last_of(kPathSeparators);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::string ReplacedExtension(const std::string& path, const std::string& extension) {
-    const std::size_t slash = path.rfind('/');
+    const std::size_t slash = path.find_last_of(kPathSeparators);
     const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     const std::size_t dot = path.rfind('.');
     // A leading dot starts a hidden name, not an extension.

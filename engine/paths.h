@@ -22,8 +22,18 @@ bool NamesADatFile(std::string_view path);
 // ends in "dat" without the dot keeps its whole name and gets the extension appended.
 std::string OutputPathFor(const std::string& path, std::string_view extension = ".txt");
 
-// The folder part of a path, with its final slash; empty for the current folder.
+// What ends a folder's name in a path: Windows takes the backslash as well.
+#ifdef _WIN32
+inline constexpr std::string_view kPathSeparators = "\\/";
+#else
+inline constexpr std::string_view kPathSeparators = "/";
+#endif
+
+// The folder part of a path, with its final separator; empty for the current folder.
 std::string FolderOf(const std::string& path);
+
+// The last name of a path, without its folder.
+std::string BaseNameOf(const std::string& path);
 
 // The path with the extension of its last name, if any, replaced by extension (".wav"):
 // "a/voice.flac" gives "a/voice.wav", "a/voice" and "a/.hidden" get it appended.

@@ -1,14 +1,12 @@
 // Small analysis files built in memory, and scratch folders for the file tests.
 #pragma once
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 #include "analysisfile.h"
@@ -60,8 +58,12 @@ private:
 class ScratchFolder {
 public:
     ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "varnolt-test-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
+        // A name nobody has taken, made ours by creating it (Windows has no mkdtemp).
+        std::random_device random;
+        const std::filesystem::path temporary = std::filesystem::temp_directory_path();
+        do {
+            path_ = temporary / ("varnolt-test-" + std::to_string(random()) + std::to_string(random()));
+        } while (!std::filesystem::create_directory(path_));
     }
     ~ScratchFolder() {
         std::error_code ignored;

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "childprocess.h"
 #include "decodedframes.h"
 #include "fixtures.h"
-#include "process.h"
 #include "resynthesis.h"
 #include "soundfile.h"
 #include "spectraldistance.h"

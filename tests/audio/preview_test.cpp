@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "childprocess.h"
 #include "fixtures.h"
 #include "mmlwriter.h"
-#include "process.h"
 #include "soundfile.h"
 
 namespace varnolt::audio {

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "childprocess.h"
 #include "fixtures.h"
 #include "mmlwriter.h"
 #include "openmsxchip.h"
-#include "process.h"
 #include "programscore.h"
 #include "soundfile.h"
 #include "spectraldistance.h"

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "childprocess.h"
 #include "fixtures.h"
-#include "process.h"
 #include "registerstream.h"
 #include "soundfile.h"
 

@@ -13,9 +13,9 @@
 #include <filesystem>
 #include <functional>
 
+#include "childprocess.h"
 #include "fixtures.h"
 #include "outcomecases.h"
-#include "process.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "childprocess.h"
 #include "fixtures.h"
-#include "process.h"
 
 namespace {
 

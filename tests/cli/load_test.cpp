@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "childprocess.h"
 #include "fixtures.h"
-#include "process.h"
 
 namespace {
 

@@ -1,0 +1,35 @@
+// Windows has no gettext here: the Japanese catalogue is compiled in, and the user's UI
+// language picks it, as it picks the dialog's resources.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <clocale>
+
+#include "catalogue.h"
+#include "language.h"
+#include "translation.h"
+
+namespace varnolt::cli {
+
+namespace {
+
+bool japanese = false;
+
+std::string TranslatedText(const char* english) { return Translated(english); }
+
+}  // namespace
+
+void SetUpLanguage() {
+    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");
+    japanese = PRIMARYLANGID(::GetUserDefaultUILanguage()) == LANG_JAPANESE;
+    SetTranslator(TranslatedText);
+}
+
+const char* Translated(const char* english) {
+    return japanese ? JapaneseCatalogue().Translated(english) : english;
+}
+
+}  // namespace varnolt::cli
