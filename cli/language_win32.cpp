@@ -28,8 +28,6 @@ void SetUpLanguage() {
     SetTranslator(TranslatedText);
 }
 
-const char* Translated(const char* english) {
-    return japanese ? JapaneseCatalogue().Translated(english) : english;
-}
+const char* Translated(const char* english) { return japanese ? JapaneseCatalogue().Translated(english) : english; }
 
 }  // namespace varnolt::cli

@@ -3,6 +3,8 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <cstdlib>
@@ -110,6 +112,9 @@ UINT consoleCodePage = 0;
 void RestoreConsoleCodePage() { ::SetConsoleOutputCP(consoleCodePage); }
 
 int wmain(int argc, wchar_t** wideArguments) {
+    // The same bytes as on Linux: lines end in LF, not CR LF, in a pipe or a file too.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
     consoleCodePage = ::GetConsoleOutputCP();
     if (consoleCodePage != 0 && ::SetConsoleOutputCP(CP_UTF8)) std::atexit(RestoreConsoleCodePage);
     // The arguments as the engine takes names: UTF-8.
