@@ -22,6 +22,12 @@ bool PathExists(const std::string& path);
 // The folder of the running program, with its separator at the end; empty when unknown.
 std::string ProgramFolder();
 
+#ifdef _WIN32
+// Names and texts are UTF-8 inside, UTF-16 at Windows' calls: a name in any script survives.
+std::wstring Wide(std::string_view text);
+std::string Narrow(std::wstring_view wide);
+#endif
+
 // The system's reason for an error code a file operation reported, in the user's language.
 std::string SystemErrorText(int error);
 

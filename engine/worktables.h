@@ -61,15 +61,22 @@ using FrequencyArray = WorkTable<double, std::size_t{kTableFrames} * kTableParti
 // Each large table starts a large page, so the rows a long conversion fills lie in as
 // few large pages as their size allows. The three small ones share the first, which the
 // log-level table maps whole at the first conversion.
-struct alignas(kLargePageBytes) WorkTableStore {
+#ifdef _WIN32
+// Sections of a Windows program align to at most 8 KiB, and Windows gives no large pages
+// unasked: pages will do.
+inline constexpr std::size_t kTableAlignment = 4096;
+#else
+inline constexpr std::size_t kTableAlignment = kLargePageBytes;
+#endif
+struct alignas(kTableAlignment) WorkTableStore {
     WorkTableStore() = default;
-    alignas(kLargePageBytes) LogLevelArray logLevel;
+    alignas(kTableAlignment) LogLevelArray logLevel;
     PermutationArray permutation;
     NoteVolumeArray noteVolume;
-    alignas(kLargePageBytes) PitchArray pitch;
-    alignas(kLargePageBytes) TextArray text;
-    alignas(kLargePageBytes) LevelArray level;
-    alignas(kLargePageBytes) FrequencyArray frequency;
+    alignas(kTableAlignment) PitchArray pitch;
+    alignas(kTableAlignment) TextArray text;
+    alignas(kTableAlignment) LevelArray level;
+    alignas(kTableAlignment) FrequencyArray frequency;
 };
 static_assert(LogLevelArray::kEntries > kFullScaleLevel, "an entry for every normalised level");
 static_assert(offsetof(WorkTableStore, noteVolume) + sizeof(WorkTableStore::noteVolume) <= kLargePageBytes);
