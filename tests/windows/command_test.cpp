@@ -25,8 +25,8 @@ std::string WindowsBuild() {
 }
 
 // Skips, saying why, where there is no Windows build to run.
-#define REQUIRE_WINDOWS_BUILD()                                                                          \
-    if (WindowsBuild().empty() || !std::filesystem::exists(WindowsBuild() + "/varnolt.exe"))            \
+#define REQUIRE_WINDOWS_BUILD()                                                                             \
+    if (WindowsBuild().empty() || !std::filesystem::exists(WindowsBuild() + "/varnolt.exe"))                \
     GTEST_SKIP() << "no varnolt.exe: VARNOLT_WINDOWS_BUILD names no Windows build (ctest --preset windows " \
                     "runs this with one)"
 
@@ -75,9 +75,9 @@ class WindowsOutcome : public ::testing::TestWithParam<OutcomeCase> {};
 TEST_P(WindowsOutcome, SameLineStatusAndFilesAsOnLinux) {
     REQUIRE_WINDOWS_BUILD();
     const OutcomeCase& c = GetParam();
-    const std::vector<std::string> arguments = {"convert",    "--volume=" + c.volume,      "--unit",
-                                                std::to_string(c.unit), "--channels", std::to_string(c.channels),
-                                                c.pathText};
+    const std::vector<std::string> arguments = {
+        "convert",    "--volume=" + c.volume,     "--unit",  std::to_string(c.unit),
+        "--channels", std::to_string(c.channels), c.pathText};
     // Wine takes the names it passes on in the locale's encoding: UTF-8, not ASCII.
     for (const std::string locale : {"ja_JP.UTF-8", "C.UTF-8"}) {
         SCOPED_TRACE(locale);
