@@ -8,8 +8,6 @@
 #include "fixtures.h"
 #include "programcheck.h"
 #include "programlines.h"
-#include "programscore.h"
-#include "registerstream.h"
 
 namespace {
 

@@ -9,10 +9,15 @@
 
 #include "childprocess.h"
 #include "fixtures.h"
+#include "msxmusic.h"
+#include "programcheck.h"
 #include "programlines.h"
+#include "programscore.h"
+#include "registerstream.h"
 
 namespace {
 
+using varnolt::msx::CheckProgramText;
 using namespace varnolt::testing;
 
 ProcessResult Varnolt(const ScratchFolder& folder, const std::vector<std::string>& arguments, bool oneStream = false) {
