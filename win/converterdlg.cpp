@@ -18,27 +18,15 @@ namespace {
 
 constexpr const wchar_t* kCaption = L"Varnolt";
 
-// The dialog's own texts beyond its template, in its two languages.
-struct DialogTexts {
-    // The label of the file-open dialog's one file type, *.dat.
-    const wchar_t* fileType;
-    // The second paragraph of "done" for a program that the MSX cannot hold.
-    const char* doesNotFit;
-};
+// The label of the file-open dialog's one file type, *.dat, in the dialog's language.
+const wchar_t* FileTypeLabel(bool japanese) { return japanese ? L"DAT File  （ *.dat ）" : L"DAT files ( *.dat )"; }
 
-const DialogTexts& TextsFor(bool japanese) {
-    static const DialogTexts japaneseTexts{
-        L"DAT File  （ *.dat ）",
-        "このプログラムはMSXのメモリに入りません。読み込んで実行するには%1バイト必要ですが、ディスクドライブ付きの"
-        "MSX2+で_MUSICの後に空いているのは%2バイトです（%3バイト不足）。チャンネル数を減らすか、発音単位を1/"
-        "15秒にするか、短い部分だけを解析し直して下さい。"};
-    static const DialogTexts englishTexts{
-        L"DAT files ( *.dat )",
-        "An MSX cannot hold this program: loaded and run, it needs %1 bytes, and an MSX2+ with a disk drive has %2 "
-        "bytes free after _MUSIC (%3 bytes short). Fewer channels, the 1/15 s unit or a shorter part analysed again "
-        "make it fit."};
-    return japanese ? japaneseTexts : englishTexts;
-}
+// The second paragraph of "done" for a program that the MSX cannot hold, as the Qt dialog
+// words it; its Japanese is in the catalogue.
+constexpr const char* kDoesNotFit =
+    "An MSX cannot hold this program: loaded and run, it needs %1 bytes, and an MSX2+ with a disk drive has %2 "
+    "bytes free after _MUSIC (%3 bytes short). Fewer channels, the 1/15 s unit or a shorter part analysed again "
+    "make it fit.";
 
 // Resource languages of the two templates in varnolt.rc.
 WORD TemplateLanguage(bool japanese) {
@@ -145,7 +133,7 @@ bool CConverterDlg::OnPaint() {
 void CConverterDlg::OnBrowse() {
     std::wstring file(32768, L'\0');
     // Label and pattern, each ending in a null, and a null after the last.
-    std::wstring filter = TextsFor(japanese_).fileType;
+    std::wstring filter = FileTypeLabel(japanese_);
     filter += L'\0';
     filter += L"*.dat";
     filter += L'\0';
@@ -195,7 +183,7 @@ void CConverterDlg::OnConvert() {
                 std::string message = text;
                 if (shortfall) {
                     message += "\n\n" +
-                               FillIn(TextsFor(japanese_).doesNotFit,
+                               Format(kDoesNotFit,
                                       {std::to_string(shortfall->neededBytes), std::to_string(shortfall->freeBytes),
                                        std::to_string(shortfall->neededBytes - shortfall->freeBytes)});
                 }
