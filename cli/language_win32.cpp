@@ -1,8 +1,5 @@
 // Windows has no gettext here: the Japanese catalogue is compiled in, and the user's UI
 // language picks it, as it picks the dialog's resources.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <clocale>

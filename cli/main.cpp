@@ -1,8 +1,5 @@
 // The varnolt command: the sub-commands of commands.cpp's table, each in its own file pair.
 #ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>

@@ -3,12 +3,6 @@
 // no copy of its text. One line per window, then one per control, in UTF-8:
 //   window N owned=0|1 focus=ID
 //   N control id=ID class=CLASS checked=0|1 icon=0|1 text=TEXT
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <string>

@@ -1,8 +1,5 @@
 // holdopen FILE PROGRAM [ARGUMENT...]: runs the program while this process holds the file
 // open for writing, as an editor or a recorder would; exits with the program's status.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <cstdio>
