@@ -103,10 +103,14 @@ int Main(int argc, char** argv) {
 }  // namespace
 
 #ifdef _WIN32
+namespace {
+
 // The lines are UTF-8 whatever the console's code page, which is given back at the end.
 UINT consoleCodePage = 0;
 
 void RestoreConsoleCodePage() { ::SetConsoleOutputCP(consoleCodePage); }
+
+}  // namespace
 
 int wmain(int argc, wchar_t** wideArguments) {
     // The same bytes as on Linux: lines end in LF, not CR LF, in a pipe or a file too.
