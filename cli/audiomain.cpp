@@ -11,7 +11,7 @@
 int main(int argc, char** argv) {
     using namespace varnolt::cli;
     std::signal(SIGXFSZ, SIG_IGN);
-    SetUpLanguage();
+    SetUpLanguage(VARNOLT_INSTALLED_CATALOGUES);
     const std::string_view name = argc >= 2 ? argv[1] : "";
     const Command* command = FindCommand(name);
     if (command && command->inCompanion) return RunCommand(*command, argc, argv);

@@ -8,9 +8,10 @@
 
 namespace varnolt::cli {
 
-// Once, first thing in main: the locale from the environment, the catalogues in locale/
-// beside the program, and the engine's texts through them.
-void SetUpLanguage();
+// Once, first thing in main: the locale from the environment, the catalogues, and the
+// engine's texts through them. The catalogues are in locale/ beside the program in the
+// build folder; installed, at installedCatalogues, relative to the program's folder.
+void SetUpLanguage(const char* installedCatalogues);
 
 // The text in the user's language; the English text where the catalogue has none. With
 // values to fill in, the engine's Format, which goes through the same catalogue.

@@ -18,7 +18,8 @@ std::string TranslatedText(const char* english) { return Translated(english); }
 
 }  // namespace
 
-void SetUpLanguage() {
+// The catalogue is compiled in: there is no folder to look in.
+void SetUpLanguage(const char* /*installedCatalogues*/) {
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
     japanese = PRIMARYLANGID(::GetUserDefaultUILanguage()) == LANG_JAPANESE;

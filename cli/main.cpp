@@ -71,9 +71,12 @@ int RunInCompanion(char** argv) {
     return kExitFailed;
 }
 #else
-// Hands the command to varnolt-audio beside this program (see commands.cpp for why).
+// Hands the command to varnolt-audio (see commands.cpp for why): beside this program in
+// the build folder, in its own folder relative to this one when installed.
 int RunInCompanion(char** argv) {
-    std::string companion = varnolt::ProgramFolder() + "varnolt-audio";
+    const std::string folder = varnolt::ProgramFolder();
+    std::string companion = folder + "varnolt-audio";
+    if (!varnolt::PathExists(companion)) companion = folder + VARNOLT_INSTALLED_COMPANION + "varnolt-audio";
     argv[0] = companion.data();
     ::execv(companion.c_str(), argv);
     std::fprintf(stderr, "varnolt: %s needs %s: %s\n", argv[1], companion.c_str(), std::strerror(errno));
@@ -82,7 +85,7 @@ int RunInCompanion(char** argv) {
 #endif
 
 int Main(int argc, char** argv) {
-    SetUpLanguage();
+    SetUpLanguage(VARNOLT_INSTALLED_CATALOGUES);
 
     if (argc < 2) return UsageError(Translated("no command given"), AllUsage());
     const std::string_view name = argv[1];
