@@ -41,8 +41,8 @@ TEST(VarnoltCommand, OutputReplacesItsOwnKindOnlyUnlessForced) {
         std::string input;
         std::string kind;  // what it writes, as its refusal says
     } commands[] = {
-        {"analyse", "in.wav", "an analysis file"}, {"preview", "in.txt", "a recording (WAV)"},
-        {"plot", "in.dat", "an SVG picture"},      {"vgm", "in.txt", "a VGM file"},
+        {"analyse", "in.wav", "an analysis file"},  {"preview", "in.txt", "a recording (WAV)"},
+        {"plot", "in.dat", "an SVG picture"},       {"vgm", "in.txt", "a VGM file"},
         {"rom", "in.txt", "a cartridge ROM image"},
     };
     const struct Existing {
