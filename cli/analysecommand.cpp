@@ -12,7 +12,9 @@
 #include "commandarguments.h"
 #include "commandline.h"
 #include "conversion.h"
+#include "filekind.h"
 #include "files.h"
+#include "inputfiles.h"
 #include "language.h"
 #include "mmlwriter.h"
 #include "partialpick.h"
@@ -121,7 +123,7 @@ void WarnWhenTheProgramWouldNotFit(const std::string& output, const std::string&
     std::fflush(stderr);
 }
 
-int Analyse(const std::string& input, const std::string& output, const audio::RecordingPart& part) {
+int Analyse(const std::string& input, const std::string& output, bool force, const audio::RecordingPart& part) {
     audio::RecordingAnalysis analysis(input, part);
     if (const std::string problem = PartProblem(analysis, part); !problem.empty()) {
         PrintFailure(input, problem);
@@ -131,6 +133,7 @@ int Analyse(const std::string& input, const std::string& output, const audio::Re
         PrintFailure(output, Translated("the analysis file would replace the recording; name another with -o"));
         return kExitFailed;
     }
+    if (!OutputMayBeWritten(output, {FileKind::AnalysisFile, {}}, force)) return kExitFailed;
     Progress progress(input, analysis.PartSeconds() > kProgressFromSeconds);
     const std::string bytes =
         analysis.Run([&](std::int64_t done, std::int64_t total) { progress.Update(done, total); });
@@ -190,7 +193,7 @@ int RunAnalyseCommand(CommandArguments& arguments) {
     const std::string output = givenOutput.value_or("").empty() ? ReplacedExtension(input, ".dat") : *givenOutput;
     int status = kExitFailed;
     try {
-        status = Analyse(input, output, part);
+        status = Analyse(input, output, arguments.Flag("--force"), part);
     } catch (const audio::SoundFileError& error) {
         std::fprintf(stderr, "%s\n", error.what());
     } catch (const std::bad_alloc&) {

@@ -8,14 +8,15 @@ namespace varnolt::cli {
 class CommandArguments;
 
 inline constexpr std::string_view kAnalyseUsage =
-    "usage: varnolt analyse [--unit 15|20|30|60] [-o OUTPUT.dat] [--min-freq HZ] [--max-freq HZ]\n"
-    "                       [--start S] [--duration S] [--pick closest|loudest] INPUT\n";
+    "usage: varnolt analyse [--unit 15|20|30|60] [-o OUTPUT.dat] [--force] [--min-freq HZ]\n"
+    "                       [--max-freq HZ] [--start S] [--duration S] [--pick closest|loudest] INPUT\n";
 
 inline constexpr std::string_view kAnalyseHelp =
     "analyse turns a recording (WAV, FLAC, OGG/Vorbis, AIFF, ...) into an analysis file:\n"
     "one frame per 1/unit second, eight of its sine waves, in the order --pick gives.\n"
     "  --unit N           frame duration 1/N second: 15, 20, 30 or 60 (default 30)\n"
     "  -o, --output FILE  the analysis file (default: INPUT with .dat for its extension)\n"
+    "  --force            replace FILE even when it holds another kind of file\n"
     "  --min-freq HZ      lowest frequency kept (default 32.7, C of octave 1)\n"
     "  --max-freq HZ      highest frequency kept (default 8133.6, still B of octave 8)\n"
     "  --start S          analyse from S seconds into the recording (default 0)\n"

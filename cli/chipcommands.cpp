@@ -11,6 +11,7 @@
 #include "cartridgerom.h"
 #include "commandarguments.h"
 #include "commandline.h"
+#include "filekind.h"
 #include "files.h"
 #include "inputfiles.h"
 #include "language.h"
@@ -28,13 +29,15 @@ struct ChipFile {
     const char* replacesTheProgram;  // the refusal when -o names the program itself
     const char* contents;            // "the VGM file", for the outcome of writing it
     const char* notEnoughMemory;
+    FileKind kind;  // what the file is, as KindOfFile tells it
     std::function<std::string(const msx::RegisterStream&, const std::string& program)> make;
 };
 
 // The program's score as preview reads it, its stream, and the file made of it. Prints
 // every line and returns the exit status.
-int WriteChipFile(const std::string& input, const std::string& output, const ChipFile& file) {
-    const std::optional<std::string> text = ProgramToPlay(input, output, file.replacesTheProgram);
+int WriteChipFile(const std::string& input, const std::string& output, bool force, const ChipFile& file) {
+    const std::optional<std::string> text =
+        ProgramToPlay(input, {output, {file.kind, {}}, force}, file.replacesTheProgram);
     if (!text) return kExitFailed;
     const msx::ProgramScore score = msx::CheckedScoreOfProgram(
         *text, msx::kLongestScoreTicks,
@@ -75,7 +78,7 @@ int RunChipCommand(CommandArguments& arguments, const std::string& extension, co
 
     int status = kExitFailed;
     try {
-        status = WriteChipFile(input, output, file);
+        status = WriteChipFile(input, output, arguments.Flag("--force"), file);
     } catch (const std::bad_alloc&) {
         PrintFailure(input, Translated(file.notEnoughMemory));
     } catch (const std::system_error& error) {
@@ -87,12 +90,12 @@ int RunChipCommand(CommandArguments& arguments, const std::string& extension, co
 }  // namespace
 
 int RunVgmCommand(CommandArguments& arguments) {
-    return RunChipCommand(
-        arguments, ".vgm",
-        {"the VGM file would replace the program; name another with -o", "the VGM file",
-         "not enough memory for the VGM file", [](const msx::RegisterStream& stream, const std::string& program) {
-             return msx::VgmFileOfStream(stream, {program, "Varnolt", "varnolt vgm " + program});
-         }});
+    return RunChipCommand(arguments, ".vgm",
+                          {"the VGM file would replace the program; name another with -o", "the VGM file",
+                           "not enough memory for the VGM file", FileKind::VgmFile,
+                           [](const msx::RegisterStream& stream, const std::string& program) {
+                               return msx::VgmFileOfStream(stream, {program, "Varnolt", "varnolt vgm " + program});
+                           }});
 }
 
 int RunRomCommand(CommandArguments& arguments) {
@@ -101,6 +104,7 @@ int RunRomCommand(CommandArguments& arguments) {
     return RunChipCommand(
         arguments, ".rom",
         {"the ROM would replace the program; name another with -o", "the ROM", "not enough memory for the ROM",
+         FileKind::CartridgeRom,
          [](const msx::RegisterStream& stream, const std::string&) { return msx::CartridgeRomOfStream(stream); }});
 }
 

@@ -18,6 +18,7 @@ struct Command {
     std::string_view usage;  // "usage: varnolt NAME ...\n"
     std::string_view help;
     std::span<const std::string_view> options;  // each takes a value
+    std::span<const std::string_view> flags;    // each takes none
     std::string_view operand;                   // what the operands are called: "FILE"
     bool oneOperand = false;                    // else one or more
     RunFunction run = nullptr;                  // null in the program that does not run it

@@ -27,6 +27,8 @@ public:
     std::string Text(const std::string& name, const std::string& fallback) const;
     // -o or --output, not both: which came last is no longer known.
     std::optional<std::string> Output();
+    // Whether the flag was given.
+    bool Flag(const std::string& name) const { return parsed_.flags.contains(name); }
     // --unit: 15, 20, 30 or 60 frames per second; fallback when not given.
     int Unit(int fallback = 30);
     // --channels: 3, 4 or 5 (default 4).

@@ -10,7 +10,8 @@
 
 namespace varnolt::cli {
 
-ParsedArguments ParseArguments(int argc, char** argv, int first, std::span<const std::string_view> options) {
+ParsedArguments ParseArguments(int argc, char** argv, int first, std::span<const std::string_view> options,
+                               std::span<const std::string_view> flags) {
     ParsedArguments parsed;
     bool optionsEnded = false;
     for (int i = first; i < argc; ++i) {
@@ -34,6 +35,14 @@ ParsedArguments ParseArguments(int argc, char** argv, int first, std::span<const
             value = name.substr(equals + 1);
             name.resize(equals);
             hasValue = true;
+        }
+        if (std::find(flags.begin(), flags.end(), name) != flags.end()) {
+            if (hasValue) {
+                parsed.problem = Format("option '%1' takes no value", {name});
+                return parsed;
+            }
+            parsed.flags.insert(name);
+            continue;
         }
         if (std::find(options.begin(), options.end(), name) == options.end()) {
             parsed.problem = Format("unknown option '%1'", {argument});

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,15 +19,18 @@ inline constexpr int kExitUsage = 2;
 
 struct ParsedArguments {
     std::map<std::string, std::string> values;  // option name -> its last value
+    std::set<std::string> flags;                // the flags given
     std::vector<std::string> operands;
     bool helpRequested = false;
     std::string problem;  // empty when the arguments make sense
 };
 
-// Reads argv[first] on. Every option takes a value: "--name value", "--name=value", or
-// "-x value" for a short name in the list. "--" ends the options; "-" and "" are
-// operands; "-h" or "--help" asks for help (where it is not an option's value).
-ParsedArguments ParseArguments(int argc, char** argv, int first, std::span<const std::string_view> options);
+// Reads argv[first] on. An option takes a value: "--name value", "--name=value", or
+// "-x value" for a short name in the list; a flag takes none ("--force"). "--" ends the
+// options; "-" and "" are operands; "-h" or "--help" asks for help (where it is not an
+// option's value).
+ParsedArguments ParseArguments(int argc, char** argv, int first, std::span<const std::string_view> options,
+                               std::span<const std::string_view> flags = {});
 
 // Prints the usage and the help to stdout; returns the exit status.
 int ShowHelp(std::string_view usage, std::string_view help);

@@ -40,16 +40,22 @@ constexpr std::string_view kPreviewOptions[] = {"-o", "--output", "--rate"};
 constexpr std::string_view kFidelityOptions[] = {"--unit", "--pick"};
 constexpr std::string_view kPlotOptions[] = {"--unit", "--channels", "-o", "--output"};
 constexpr std::string_view kChipFileOptions[] = {"-o", "--output"};
+// What the commands that write a file of their own take: see OutputMayBeWritten.
+constexpr std::string_view kOutputFlags[] = {"--force"};
+constexpr std::span<const std::string_view> kNoFlags;
 
 constexpr Command kCommands[] = {
-    {"convert", kConvertUsage, kConvertHelp, kConvertOptions, "FILE", false, IN_VARNOLT(RunConvertCommand)},
-    {"check", kCheckUsage, kCheckHelp, kCheckOptions, "FILE", false, IN_VARNOLT(RunCheckCommand)},
-    {"analyse", kAnalyseUsage, kAnalyseHelp, kAnalyseOptions, "INPUT", true, IN_COMPANION(RunAnalyseCommand)},
-    {"preview", kPreviewUsage, kPreviewHelp, kPreviewOptions, "PROGRAM", true, IN_COMPANION(RunPreviewCommand)},
-    {"plot", kPlotUsage, kPlotHelp, kPlotOptions, "FILE", true, IN_VARNOLT(RunPlotCommand)},
-    {"vgm", kVgmUsage, kVgmHelp, kChipFileOptions, "PROGRAM", true, IN_VARNOLT(RunVgmCommand)},
-    {"rom", kRomUsage, kRomHelp, kChipFileOptions, "PROGRAM", true, IN_VARNOLT(RunRomCommand)},
-    {"fidelity", kFidelityUsage, kFidelityHelp, kFidelityOptions, "RECORDING", true, IN_COMPANION(RunFidelityCommand)},
+    {"convert", kConvertUsage, kConvertHelp, kConvertOptions, kNoFlags, "FILE", false, IN_VARNOLT(RunConvertCommand)},
+    {"check", kCheckUsage, kCheckHelp, kCheckOptions, kNoFlags, "FILE", false, IN_VARNOLT(RunCheckCommand)},
+    {"analyse", kAnalyseUsage, kAnalyseHelp, kAnalyseOptions, kOutputFlags, "INPUT", true,
+     IN_COMPANION(RunAnalyseCommand)},
+    {"preview", kPreviewUsage, kPreviewHelp, kPreviewOptions, kOutputFlags, "PROGRAM", true,
+     IN_COMPANION(RunPreviewCommand)},
+    {"plot", kPlotUsage, kPlotHelp, kPlotOptions, kOutputFlags, "FILE", true, IN_VARNOLT(RunPlotCommand)},
+    {"vgm", kVgmUsage, kVgmHelp, kChipFileOptions, kOutputFlags, "PROGRAM", true, IN_VARNOLT(RunVgmCommand)},
+    {"rom", kRomUsage, kRomHelp, kChipFileOptions, kOutputFlags, "PROGRAM", true, IN_VARNOLT(RunRomCommand)},
+    {"fidelity", kFidelityUsage, kFidelityHelp, kFidelityOptions, kNoFlags, "RECORDING", true,
+     IN_COMPANION(RunFidelityCommand)},
 };
 
 #undef IN_VARNOLT
@@ -65,7 +71,7 @@ const Command* FindCommand(std::string_view name) {
 }
 
 int RunCommand(const Command& command, int argc, char** argv) {
-    ParsedArguments parsed = ParseArguments(argc, argv, 2, command.options);
+    ParsedArguments parsed = ParseArguments(argc, argv, 2, command.options, command.flags);
     if (!parsed.problem.empty()) return UsageError(parsed.problem, command.usage);
     if (parsed.helpRequested) return ShowHelp(command.usage, command.help);
     CommandArguments arguments(command, std::move(parsed));

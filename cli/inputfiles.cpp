@@ -16,7 +16,11 @@ bool ReportWrongKindOfFile(const std::string& file) {
     const std::string word = ShellWord(file);
     std::string line;
     switch (found.kind) {
-        case FileKind::Text: return false;
+        // What is no file is told by the reader; a picture is read as the text it is.
+        case FileKind::NotRead:
+        case FileKind::Empty:
+        case FileKind::Text:
+        case FileKind::Picture: return false;
         case FileKind::AnalysisFile:
             line = Format("%1 is an analysis file: varnolt convert %2 makes its program", {file, word});
             break;
@@ -24,6 +28,8 @@ bool ReportWrongKindOfFile(const std::string& file) {
             line = Format("%1 is a recording (%2): varnolt analyse %3 makes its analysis file",
                           {file, found.format, word});
             break;
+        case FileKind::VgmFile:
+        case FileKind::CartridgeRom: line = Format("%1 is %2, not a program text", {file, KindName(found)}); break;
         case FileKind::BinaryData: line = Format("%1 is binary data, not a program text", {file}); break;
     }
     std::fprintf(stderr, "%s\n", line.c_str());
@@ -31,13 +37,24 @@ bool ReportWrongKindOfFile(const std::string& file) {
     return true;
 }
 
-std::optional<std::string> ProgramToPlay(const std::string& input, const std::string& output,
+bool OutputMayBeWritten(const std::string& output, const FileKindFound& written, bool force) {
+    if (force) return true;
+    const FileKindFound found = KindOfFile(output);
+    const bool sameKind = found.kind == written.kind && found.format == written.format;
+    if (sameKind || found.kind == FileKind::NotRead || found.kind == FileKind::Empty) return true;
+    PrintFailure(output, Format("not replaced: it is %1, not %2; give --force to replace it",
+                                {KindName(found), KindName(written)}));
+    return false;
+}
+
+std::optional<std::string> ProgramToPlay(const std::string& input, const OutputFile& output,
                                          const char* replacesTheProgram) {
-    if (IsSameFile(input, output)) {
-        PrintFailure(output, Translated(replacesTheProgram));
+    if (IsSameFile(input, output.path)) {
+        PrintFailure(output.path, Translated(replacesTheProgram));
         return std::nullopt;
     }
     if (ReportWrongKindOfFile(input)) return std::nullopt;
+    if (!OutputMayBeWritten(output.path, output.kind, output.force)) return std::nullopt;
     std::string text;
     const std::string problem = msx::ReadProgramFile(input, [&](std::string_view piece) { text += piece; });
     if (problem.empty()) return text;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "filekind.h"
+
 namespace varnolt::cli {
 
 // For check and preview: true when file is no program text but an analysis file, a
@@ -13,10 +15,24 @@ namespace varnolt::cli {
 // takes it.
 bool ReportWrongKindOfFile(const std::string& file);
 
+// For the commands that write a file (analyse, preview, plot, vgm, rom): whether output
+// may be written, that is, it is missing, empty or already of the kind written, or force
+// (--force) is given. A file of another kind is someone's work, not ours to replace: then
+// one line on stderr says what it is, and false. The input itself each command refuses
+// first, with or without --force.
+bool OutputMayBeWritten(const std::string& output, const FileKindFound& written, bool force);
+
+// The file a command writes: where, of what kind, and whether --force was given.
+struct OutputFile {
+    std::string path;
+    FileKindFound kind;
+    bool force = false;
+};
+
 // For preview, vgm and rom: the text of the program at input, once output is known to be
-// another file and input a program text; nothing, having said why on stderr, otherwise.
-// replacesTheProgram: what to say when output names input itself.
-std::optional<std::string> ProgramToPlay(const std::string& input, const std::string& output,
+// another file that may be written and input a program text; nothing, having said why on
+// stderr, otherwise. replacesTheProgram: what to say when output names input itself.
+std::optional<std::string> ProgramToPlay(const std::string& input, const OutputFile& output,
                                          const char* replacesTheProgram);
 
 // What keeps a program from being played, at most twenty lines and how many more, then

@@ -9,7 +9,9 @@
 #include "commandarguments.h"
 #include "commandline.h"
 #include "conversion.h"
+#include "filekind.h"
 #include "files.h"
+#include "inputfiles.h"
 #include "language.h"
 #include "paths.h"
 #include "plotsvg.h"
@@ -34,6 +36,7 @@ int RunPlotCommand(CommandArguments& arguments) {
 
     Outcome outcome{OutcomeKind::NotADatFile};
     if (NamesADatFile(path)) {
+        if (!OutputMayBeWritten(output, {FileKind::Picture, {}}, arguments.Flag("--force"))) return kExitFailed;
         try {
             outcome = plot::PlotAnalysisFile(path, options, output);
         } catch (const std::system_error& error) {

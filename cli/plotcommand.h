@@ -8,7 +8,7 @@ namespace varnolt::cli {
 class CommandArguments;
 
 inline constexpr std::string_view kPlotUsage =
-    "usage: varnolt plot [--unit 15|20|30|60] [--channels 3|4|5] [-o OUT.svg] FILE\n";
+    "usage: varnolt plot [--unit 15|20|30|60] [--channels 3|4|5] [-o OUT.svg] [--force] FILE\n";
 
 inline constexpr std::string_view kPlotHelp =
     "plot draws what convert would make of FILE as an SVG picture: time across, notes up,\n"
@@ -17,6 +17,7 @@ inline constexpr std::string_view kPlotHelp =
     "                     FILE states, 30 where it states none); a given one must agree\n"
     "  --channels N       FM channels to fill: 3, 4 or 5 (default 4)\n"
     "  -o, --output OUT   the picture's name (default: beside FILE, name.dat gives name.svg)\n"
+    "  --force            replace OUT even when it holds another kind of file\n"
     "One line, beginning with FILE: \"FILE \u2192 NAME.svg: done\" on stdout, or \"FILE: what\n"
     "went wrong\" on stderr, as convert says it.\n";
 

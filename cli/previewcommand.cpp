@@ -8,6 +8,7 @@
 
 #include "commandarguments.h"
 #include "commandline.h"
+#include "filekind.h"
 #include "files.h"
 #include "inputfiles.h"
 #include "language.h"
@@ -22,7 +23,7 @@ namespace {
 constexpr int kDefaultRate = 44100;
 constexpr int kLowestRate = 8000;
 constexpr int kHighestRate = 192000;
-int Preview(const std::string& input, const std::string& output, int rate) {
+int Preview(const std::string& input, const OutputFile& output, int rate) {
     const std::optional<std::string> text =
         ProgramToPlay(input, output, "the preview would replace the program; name another with -o");
     if (!text) return kExitFailed;
@@ -40,15 +41,15 @@ int Preview(const std::string& input, const std::string& output, int rate) {
         std::fprintf(stderr, "%s\n", line.c_str());
         return kExitFailed;
     }
-    const Outcome written = WriteFileAtomically(preview.wav, output, "the preview");
+    const Outcome written = WriteFileAtomically(preview.wav, output.path, "the preview");
     if (!written.Succeeded()) {
-        PrintOutcome(written, output + ": ");
+        PrintOutcome(written, output.path + ": ");
         return kExitFailed;
     }
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.2f", preview.seconds);
     const std::string line =
-        Format("%1: %2 s from %3 channels", {output, seconds, std::to_string(preview.channelCount)});
+        Format("%1: %2 s from %3 channels", {output.path, seconds, std::to_string(preview.channelCount)});
     std::printf("%s\n", line.c_str());
     return kExitSuccess;
 }
@@ -66,7 +67,7 @@ int RunPreviewCommand(CommandArguments& arguments) {
 
     int status = kExitFailed;
     try {
-        status = Preview(input, output, rate);
+        status = Preview(input, {output, {FileKind::Recording, "WAV"}, arguments.Flag("--force")}, rate);
     } catch (const audio::SoundFileError& error) {
         PrintFailure(output, error.what());
     } catch (const std::bad_alloc&) {

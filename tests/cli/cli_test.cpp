@@ -194,6 +194,8 @@ TEST(VarnoltCommand, CheckPreviewVgmAndRomSayWhatKindOfFileTheyWereGiven) {
                      12),
          "x.aiff is a recording (AIFF): varnolt analyse x.aiff makes its analysis file"},
         {"noise.txt", noise, "noise.txt is binary data, not a program text"},
+        {"v.bin", "Vgm " + std::string(60, '\0'), "v.bin is a VGM file, not a program text"},
+        {"r.bin", "AB" + std::string(16382, '\0'), "r.bin is a cartridge ROM image, not a program text"},
         {"text.txt", "RIFF is a word\r\n", ""},
         {"eof.txt", "10 BEEP\r\n\x1a", ""},
     };

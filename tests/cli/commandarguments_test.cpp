@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,6 +85,7 @@ CommandArguments WithOptions(const std::map<std::string, std::string>& values) {
 // ---- ParseArguments ----
 
 constexpr std::string_view kOptions[] = {"--unit", "-o", "--output"};
+constexpr std::string_view kFlags[] = {"--force"};
 
 struct ParseCase {
     std::vector<std::string> arguments;  // after the command's name
@@ -91,6 +93,7 @@ struct ParseCase {
     std::vector<std::string> operands;
     bool help = false;
     std::string problem = {};
+    std::set<std::string> flags = {};
 };
 
 TEST(ParseArguments, SplitsOptionsFromOperands) {
@@ -126,6 +129,14 @@ TEST(ParseArguments, SplitsOptionsFromOperands) {
         {{"--UNIT", "30"}, {}, {}, false, "unknown option '--UNIT'"},
         {{"a", "--unit"}, {}, {"a"}, false, "option '--unit' needs a value"},
         {{"-o"}, {}, {}, false, "option '-o' needs a value"},
+        // A flag takes no value, and is no value itself where an option wants one.
+        {{"--force", "a"}, {}, {"a"}, false, "", {"--force"}},
+        {{"a", "--force", "--unit", "30", "--force"}, {{"--unit", "30"}}, {"a"}, false, "", {"--force"}},
+        {{"--unit", "--force", "a"}, {{"--unit", "--force"}}, {"a"}},
+        {{"--", "--force"}, {}, {"--force"}},
+        {{"--force=1", "a"}, {}, {}, false, "option '--force' takes no value"},
+        {{"--force=", "a"}, {}, {}, false, "option '--force' takes no value"},
+        {{"-f"}, {}, {}, false, "unknown option '-f'"},
     };
     for (const ParseCase& c : cases) {
         std::string shown;
@@ -134,13 +145,14 @@ TEST(ParseArguments, SplitsOptionsFromOperands) {
         std::vector<std::string> arguments = {"convert"};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         Argv argv(arguments);
-        const ParsedArguments parsed = ParseArguments(argv.Count(), argv.Pointers(), 2, kOptions);
+        const ParsedArguments parsed = ParseArguments(argv.Count(), argv.Pointers(), 2, kOptions, kFlags);
         EXPECT_EQ(parsed.problem, c.problem);
         EXPECT_EQ(parsed.helpRequested, c.help);
         // What was read before help or a problem stopped the reading is left unused.
         if (!c.help && c.problem.empty()) {
             EXPECT_EQ(parsed.values, c.values);
             EXPECT_EQ(parsed.operands, c.operands);
+            EXPECT_EQ(parsed.flags, c.flags);
         }
     }
 }

@@ -14,7 +14,8 @@ namespace varnolt::cli {
 namespace {
 
 bool IsOption(std::string_view name, const Command& command) {
-    return std::ranges::find(command.options, name) != command.options.end();
+    return std::ranges::find(command.options, name) != command.options.end() ||
+           std::ranges::find(command.flags, name) != command.flags.end();
 }
 
 // The options a help text documents: the words that open its "  -x, --name ARG" lines.
@@ -62,6 +63,9 @@ TEST(CommandTable, UsageAndHelpAgreeWithTheOptionsAndOperands) {
             EXPECT_TRUE(option.starts_with("-")) << option;
             EXPECT_TRUE(distinct.insert(option).second) << option << " twice";
             EXPECT_NE(std::ranges::find(documented, option), documented.end()) << option << " not in the help";
+        }
+        for (const std::string_view flag : command.flags) {
+            EXPECT_NE(std::ranges::find(documented, flag), documented.end()) << flag << " not in the help";
         }
         for (const std::string& option : documented) EXPECT_TRUE(IsOption(option, command)) << option << " unknown";
         // -o and --output come together or not at all.

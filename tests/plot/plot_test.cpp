@@ -123,7 +123,7 @@ TEST(VarnoltPlot, OptionsAndTheOutputName) {
     EXPECT_TRUE(std::filesystem::exists(folder / "mydat.svg"));
 
     const ProcessResult help = Varnolt(folder, {"--help"});
-    EXPECT_NE(help.out.find("varnolt plot [--unit 15|20|30|60] [--channels 3|4|5] [-o OUT.svg] FILE"),
+    EXPECT_NE(help.out.find("varnolt plot [--unit 15|20|30|60] [--channels 3|4|5] [-o OUT.svg] [--force] FILE"),
               std::string::npos);
     EXPECT_EQ(Varnolt(folder, {"plot", "--help"}).status, 0);
 }
@@ -131,7 +131,8 @@ TEST(VarnoltPlot, OptionsAndTheOutputName) {
 TEST(VarnoltPlot, RefusedInputsGiveTheConvertersMessageAndNoPicture) {
     ScratchFolder folder;
     WriteFile(folder / "fast.dat", TinyFile(25));
-    WriteFile(folder / "fast.svg", "previous picture");
+    // An earlier picture, which plot would replace.
+    WriteFile(folder / "fast.svg", "<svg>previous picture</svg>");
     WriteFile(folder / "empty.dat", "");
     WriteFile(folder / "tiny.wav", TinyFile());
     const std::vector<std::pair<std::string, std::string>> cases = {
@@ -146,7 +147,7 @@ TEST(VarnoltPlot, RefusedInputsGiveTheConvertersMessageAndNoPicture) {
         EXPECT_EQ(run.out, "") << file;
         EXPECT_EQ(run.err, file + ": " + message + "\n") << file;
     }
-    EXPECT_EQ(ReadFile(folder / "fast.svg"), "previous picture");
+    EXPECT_EQ(ReadFile(folder / "fast.svg"), "<svg>previous picture</svg>");
     for (const char* name : {"empty.svg", "missing.svg", "tiny.svg", "tiny.wav.svg"}) {
         EXPECT_FALSE(std::filesystem::exists(folder / name)) << name;
     }
