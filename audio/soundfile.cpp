@@ -23,7 +23,7 @@ MonoSoundReader::MonoSoundReader(const std::string& path) : path_(path) {
     SF_INFO info{};
     file_ = sf_open(path.c_str(), SFM_READ, &info);
     if (file_ == nullptr) {
-        throw SoundFileError(Format("%1: not a recording libsndfile can read (%2)", {path, sf_strerror(nullptr)}));
+        throw UnreadableSoundFile(Format("%1: not a recording libsndfile can read (%2)", {path, sf_strerror(nullptr)}));
     }
     info_ = {info.samplerate, info.channels, info.frames};
     if (info_.sampleRate <= 0 || info_.channels <= 0) {

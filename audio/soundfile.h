@@ -16,6 +16,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// libsndfile took the file for no recording at all.
+class UnreadableSoundFile : public SoundFileError {
+public:
+    using SoundFileError::SoundFileError;
+};
+
 inline constexpr int kHighestSampleRate = 768000;
 
 struct SoundInfo {

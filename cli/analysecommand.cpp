@@ -194,6 +194,8 @@ int RunAnalyseCommand(CommandArguments& arguments) {
     int status = kExitFailed;
     try {
         status = Analyse(input, output, arguments.Flag("--force"), part);
+    } catch (const audio::UnreadableSoundFile& error) {
+        if (!ReportNoRecording(input)) std::fprintf(stderr, "%s\n", error.what());
     } catch (const audio::SoundFileError& error) {
         std::fprintf(stderr, "%s\n", error.what());
     } catch (const std::bad_alloc&) {

@@ -12,6 +12,7 @@
 #include "commandline.h"
 #include "conversion.h"
 #include "dialoginputs.h"
+#include "inputfiles.h"
 #include "language.h"
 #include "paths.h"
 #include "programcheck.h"
@@ -73,6 +74,8 @@ int ConvertFiles(const std::optional<std::int32_t>& volume, const ConversionOpti
                 anyFailed = true;
             } else if (outcome.Succeeded()) {
                 PrintConverted(file, output, written, options.channelCount);
+            } else if (outcome.kind == OutcomeKind::NotADatFile && ReportNoAnalysisFile(file)) {
+                anyFailed = true;
             } else {
                 PrintOutcome(outcome, file + ": ", options.framesPerSecond == kFrameRateOfTheFile);
                 anyFailed = true;

@@ -11,9 +11,26 @@
 
 namespace varnolt::cli {
 
+namespace {
+
+// The line that names the command taking a recording or an analysis file.
+std::string TakenByLine(const std::string& file, const FileKindFound& found) {
+    const std::string word = ShellWord(file);
+    if (found.kind == FileKind::AnalysisFile) {
+        return Format("%1 is an analysis file: varnolt convert %2 makes its program", {file, word});
+    }
+    return Format("%1 is a recording (%2): varnolt analyse %3 makes its analysis file", {file, found.format, word});
+}
+
+void PrintLine(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+}  // namespace
+
 bool ReportWrongKindOfFile(const std::string& file) {
     const FileKindFound found = KindOfFile(file);
-    const std::string word = ShellWord(file);
     std::string line;
     switch (found.kind) {
         // What is no file is told by the reader; a picture is read as the text it is.
@@ -22,18 +39,31 @@ bool ReportWrongKindOfFile(const std::string& file) {
         case FileKind::Text:
         case FileKind::Picture: return false;
         case FileKind::AnalysisFile:
-            line = Format("%1 is an analysis file: varnolt convert %2 makes its program", {file, word});
-            break;
-        case FileKind::Recording:
-            line = Format("%1 is a recording (%2): varnolt analyse %3 makes its analysis file",
-                          {file, found.format, word});
-            break;
+        case FileKind::Recording: line = TakenByLine(file, found); break;
         case FileKind::VgmFile:
         case FileKind::CartridgeRom: line = Format("%1 is %2, not a program text", {file, KindName(found)}); break;
         case FileKind::BinaryData: line = Format("%1 is binary data, not a program text", {file}); break;
     }
-    std::fprintf(stderr, "%s\n", line.c_str());
-    std::fflush(stderr);
+    PrintLine(line);
+    return true;
+}
+
+bool ReportNoAnalysisFile(const std::string& file) {
+    const FileKindFound found = KindOfFile(file);
+    if (found.kind == FileKind::Recording) {
+        PrintLine(TakenByLine(file, found));
+    } else if (found.kind == FileKind::Text) {
+        PrintLine(Format("%1 is a program text: varnolt preview %2 plays it", {file, ShellWord(file)}));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool ReportNoRecording(const std::string& file) {
+    const FileKindFound found = KindOfFile(file);
+    if (found.kind != FileKind::AnalysisFile) return false;
+    PrintLine(TakenByLine(file, found));
     return true;
 }
 

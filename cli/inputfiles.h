@@ -15,6 +15,14 @@ namespace varnolt::cli {
 // takes it.
 bool ReportWrongKindOfFile(const std::string& file);
 
+// For convert, given a file not named .dat: true when it is a recording or a program
+// text, having said on stderr which command takes it.
+bool ReportNoAnalysisFile(const std::string& file);
+
+// For analyse, given a file libsndfile cannot read: true when it is an analysis file,
+// having said on stderr that convert takes it.
+bool ReportNoRecording(const std::string& file);
+
 // For the commands that write a file (analyse, preview, plot, vgm, rom): whether output
 // may be written, that is, it is missing, empty or already of the kind written, or force
 // (--force) is given. A file of another kind is someone's work, not ours to replace: then

@@ -261,6 +261,7 @@ TEST(Analyse, RefusesWhatItCannotReadAndLeavesNoOutput) {
     std::string hugeRate = wav;
     hugeRate.replace(24, 4, std::string("\x00\x94\x35\x77", 4));
     WriteFile(folder / "hugerate.wav", hugeRate);
+    WriteFile(folder / "made.dat", std::string(64, '\x01'));
     std::filesystem::create_directory(folder / "folder.wav");
     ASSERT_EQ(::mkfifo((folder / "pipe.wav").c_str(), 0600), 0);
 
@@ -274,6 +275,7 @@ TEST(Analyse, RefusesWhatItCannotReadAndLeavesNoOutput) {
         {"headeronly.wav", "holds no sound"},
         {"norate.wav", "not a recording libsndfile can read"},
         {"nochannels.wav", "not a recording libsndfile can read"},
+        {"made.dat", " is an analysis file: varnolt convert "},
         {"hugerate.wav", "a sample rate of 2000000000 Hz is more than the 768000 analysed"},
         {"folder.wav", "not a regular file"},
         {"pipe.wav", "not a regular file"},
@@ -287,6 +289,7 @@ TEST(Analyse, RefusesWhatItCannotReadAndLeavesNoOutput) {
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+        if (entry.path().filename() == "made.dat") continue;
         EXPECT_NE(entry.path().extension(), ".dat") << entry.path();
     }
 }

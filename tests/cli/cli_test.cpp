@@ -223,6 +223,37 @@ TEST(VarnoltCommand, CheckPreviewVgmAndRomSayWhatKindOfFileTheyWereGiven) {
     EXPECT_FALSE(std::filesystem::exists(folder / "s1.rom"));
 }
 
+// convert given what is not named .dat: a recording or a program text is told with the
+// command that takes it; other bytes get the plain refusal. Nothing is written.
+TEST(VarnoltCommand, ConvertSaysWhichCommandTakesARecordingOrAProgram) {
+    ScratchFolder folder;
+    WriteFile(folder / "a b.wav", std::string("RIFF\x24\x00\x00\x00WAVEfmt ", 16));
+    WriteFile(folder / "hello.txt", "10 _MUSIC\r\n");
+    WriteFile(folder / "noise.bin", std::string("\x01\x02\x00\xff", 4) + std::string(100, 'x'));
+    const struct {
+        std::string name, english, japanese;
+    } cases[] = {
+        {"a b.wav", "a b.wav is a recording (WAV): varnolt analyse 'a b.wav' makes its analysis file",
+         "a b.wav は録音（WAV）です：varnolt analyse 'a b.wav' で解析ファイルになります"},
+        {"hello.txt", "hello.txt is a program text: varnolt preview hello.txt plays it",
+         "hello.txt はプログラムのテキストです：varnolt preview hello.txt で演奏できます"},
+        {"noise.bin", "noise.bin: give a .dat file", "noise.bin: ＤＡＴファイルを指定して下さい"},
+        {"missing.wav", "missing.wav: give a .dat file", "missing.wav: ＤＡＴファイルを指定して下さい"},
+    };
+    ProcessOptions english{folder.Path().string()};
+    english.locale = "C";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProcessResult run = varnolt::testing::RunVarnolt({"convert", c.name}, english);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.english + "\n");
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(Varnolt(folder, {"convert", c.name}).err, c.japanese + "\n");
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()),
+              3);
+}
+
 TEST(VarnoltCommand, VgmAndRomWriteTheChipsFilesBesideTheProgram) {
     ScratchFolder folder;
     std::filesystem::copy_file(VARNOLT_EXAMPLES_DIR "/glide.txt", folder / "glide.txt");
