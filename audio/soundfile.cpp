@@ -23,7 +23,7 @@ MonoSoundReader::MonoSoundReader(const std::string& path) : path_(path) {
     SF_INFO info{};
     file_ = sf_open(path.c_str(), SFM_READ, &info);
     if (file_ == nullptr) {
-        throw UnreadableSoundFile(Format("%1: not a recording libsndfile can read (%2)", {path, sf_strerror(nullptr)}));
+        throw UnreadableSoundFile(Format("%1: not a recording libsndfile can read: %2", {path, sf_strerror(nullptr)}));
     }
     info_ = {info.samplerate, info.channels, info.frames};
     if (info_.sampleRate <= 0 || info_.channels <= 0) {
@@ -70,7 +70,7 @@ std::size_t MonoSoundReader::Read(double* out, std::size_t count) {
     const sf_count_t got = sf_readf_double(file_, interleaved_.data(), static_cast<sf_count_t>(count));
     if (got < 0) throw SoundFileError(Format("%1: cannot read the recording", {path_}));
     if (sf_error(file_) != SF_ERR_NO_ERROR) {
-        throw SoundFileError(Format("%1: cannot read the recording (%2)", {path_, sf_strerror(file_)}));
+        throw SoundFileError(Format("%1: cannot read the recording: %2", {path_, sf_strerror(file_)}));
     }
     for (std::size_t i = 0; i < static_cast<std::size_t>(got); ++i) {
         double sum = 0.0;

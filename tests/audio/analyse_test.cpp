@@ -168,6 +168,13 @@ TEST(Analyse, AndPreviewSpeakJapaneseInAJapaneseLocale) {
     EXPECT_EQ(wide.err,
               "警告: --max-freq 9000 はオクターブ8の B（8133.6 Hz）より上です：convert はそれより上の部分音を"
               "休符にします\n");
+    // libsndfile's reason (in English) follows the sentence, not inside it.
+    WriteFile(folder / "text.wav", "not a recording\n");
+    const ProcessResult unread = RunVarnolt({"analyse", folder / "text.wav"});
+    EXPECT_EQ(unread.status, 1);
+    EXPECT_TRUE(unread.err.starts_with(folder / "text.wav" + ": libsndfile が読める録音ではありません: "))
+        << unread.err;
+    EXPECT_EQ(unread.err.find("\xef\xbc\x89"), std::string::npos) << unread.err;  // no closing bracket
 }
 
 TEST(Analyse, KeepsOnlyWhatTheRangeAllowsAndMixesChannels) {
@@ -271,7 +278,7 @@ TEST(Analyse, RefusesWhatItCannotReadAndLeavesNoOutput) {
     } cases[] = {
         {"missing.wav", "cannot open"},
         {"empty.wav", "the file is empty"},
-        {"text.wav", "not a recording libsndfile can read"},
+        {"text.wav", "text.wav: not a recording libsndfile can read: "},
         {"headeronly.wav", "holds no sound"},
         {"norate.wav", "not a recording libsndfile can read"},
         {"nochannels.wav", "not a recording libsndfile can read"},
