@@ -116,7 +116,7 @@ void WarnWhenTheProgramWouldNotFit(const std::string& output, const std::string&
     const std::string line = Format(
         "%1: warning: as a %2-channel program it needs %3 bytes once loaded, %4 more than the %5 bytes free on an "
         "MSX2+ with a disk drive after _MUSIC%6: a shorter part (--start/--duration), --unit 15 or fewer channels "
-        "make it fit",
+        "make it fit; varnolt rom makes a cartridge of it, which has no such limit",
         {output, std::to_string(msx::kDefaultChannelCount), std::to_string(shortfall.neededBytes),
          std::to_string(shortfall.neededBytes - shortfall.freeBytes), std::to_string(shortfall.freeBytes), part});
     std::fprintf(stderr, "%s\n", line.c_str());

@@ -41,7 +41,8 @@ int WriteChipFile(const std::string& input, const std::string& output, bool forc
     if (!text) return kExitFailed;
     const msx::ProgramScore score = msx::CheckedScoreOfProgram(
         *text, msx::kLongestScoreTicks,
-        [&](const std::string& warning) { PrintFailure(input, Format("warning: %1", {warning})); });
+        [&](const std::string& warning) { PrintFailure(input, Format("warning: %1", {warning})); },
+        msx::MemoryLimit::None);
     if (!score.problems.empty()) {
         PrintUnplayable(input, score.problems);
         return kExitFailed;

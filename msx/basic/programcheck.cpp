@@ -380,11 +380,13 @@ private:
     void AddMemoryFinding(const MemoryShortfall& shortfall) {
         ProgramFinding finding{
             shortfall.physicalLine, shortfall.lineNumber,
-            Format("%1 stops here, out of memory: the program needs %2 bytes, %3 more than the %4 bytes free %5; "
-                   "fewer channels, --unit 15 or a shorter part (--start/--duration in analyse) make it fit",
-                   {shortfall.whileLoading ? "LOAD" : "RUN", std::to_string(shortfall.neededBytes),
-                    std::to_string(shortfall.neededBytes - shortfall.freeBytes), std::to_string(shortfall.freeBytes),
-                    Translate(std::string(where_).c_str())})};
+            Format(
+                "%1 stops here, out of memory: the program needs %2 bytes, %3 more than the %4 bytes free %5; "
+                "fewer channels, --unit 15 or a shorter part (--start/--duration in analyse) make it fit; varnolt rom "
+                "makes a cartridge of it, which has no such limit",
+                {shortfall.whileLoading ? "LOAD" : "RUN", std::to_string(shortfall.neededBytes),
+                 std::to_string(shortfall.neededBytes - shortfall.freeBytes), std::to_string(shortfall.freeBytes),
+                 Translate(std::string(where_).c_str())})};
         finding.outOfMemory = true;
         const auto after =
             std::upper_bound(findings_.begin(), findings_.end(), finding.physicalLine,

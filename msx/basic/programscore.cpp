@@ -192,9 +192,11 @@ private:
 
 ProgramScore ScoreOfProgram(std::string_view text, std::int64_t maxTicks) { return ScoreReader(maxTicks).Read(text); }
 
-ProgramScore CheckedScoreOfProgram(std::string_view text, std::int64_t maxTicks, const PlayWarningFunction& warn) {
+ProgramScore CheckedScoreOfProgram(std::string_view text, std::int64_t maxTicks, const PlayWarningFunction& warn,
+                                   MemoryLimit memory) {
     ProgramScore refused;
     for (const ProgramFinding& finding : CheckProgramText(text)) {
+        if (finding.outOfMemory && memory == MemoryLimit::None) continue;
         if (finding.PlaysInPreview()) {
             warn(FindingText(finding));
         } else {

@@ -32,8 +32,11 @@ ProgramScore ScoreOfProgram(std::string_view text, std::int64_t maxTicks);
 
 // The same after the check: what LOAD or PLAY would refuse is a problem, and then there is
 // no score; a line LOAD would cut or a program larger than the MSX's memory plays all the
-// same, and warn sees the finding.
+// same, and warn sees the finding. What BASIC's memory holds is no warning where the music
+// is played without BASIC (MemoryLimit::None: a cartridge, a VGM file).
+enum class MemoryLimit { Basic, None };
 using PlayWarningFunction = std::function<void(const std::string& warning)>;
-ProgramScore CheckedScoreOfProgram(std::string_view text, std::int64_t maxTicks, const PlayWarningFunction& warn);
+ProgramScore CheckedScoreOfProgram(std::string_view text, std::int64_t maxTicks, const PlayWarningFunction& warn,
+                                   MemoryLimit memory = MemoryLimit::Basic);
 
 }  // namespace varnolt::msx

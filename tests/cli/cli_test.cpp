@@ -6,6 +6,7 @@
 
 #include "childprocess.h"
 #include "fixtures.h"
+#include "mmlwriter.h"
 
 namespace {
 
@@ -288,6 +289,19 @@ TEST(VarnoltCommand, VgmAndRomWriteTheChipsFilesBesideTheProgram) {
         const ProcessResult same = varnolt::testing::RunVarnolt({c.command, "-o", "glide.txt", "glide.txt"}, english);
         EXPECT_EQ(same.err, "glide.txt: " + c.what + " would replace the program; name another with -o\n");
         EXPECT_EQ(ReadFile(folder / "glide.txt"), ReadFile(VARNOLT_EXAMPLES_DIR "/glide.txt"));
+    }
+    // A program larger than BASIC's memory is no concern of a cartridge or a VGM file, though
+    // check still says it.
+    std::string large = std::string(varnolt::kProgramSetUpLines) + "1000 PLAY#2,\"@63T255L64V15O4A\"\r\n";
+    for (int line = 1010; line < 4000; line += 10)
+        large += std::to_string(line) + " PLAY#2,\"" + std::string(200, 'C') + "\"\r\n";
+    WriteFile(folder / "large.txt", large);
+    ASSERT_NE(varnolt::testing::RunVarnolt({"check", "large.txt"}, english).out.find("out of memory"),
+              std::string::npos);
+    for (const std::string command : {"vgm", "rom"}) {
+        const ProcessResult run = varnolt::testing::RunVarnolt({command, "large.txt"}, english);
+        EXPECT_EQ(run.status, 0) << command << run.err;
+        EXPECT_EQ(run.err, "") << command;
     }
 }
 

@@ -66,7 +66,7 @@ TEST(VarnoltCheck, OneLinePerFindingAndTheExitStatus) {
     EXPECT_EQ(small.out,
               "clean.txt:2: line 20: RUN stops here, out of memory: the program needs 1608 bytes, 1 more than the "
               "1607 bytes free given by --memory; fewer channels, --unit 15 or a shorter part (--start/--duration in "
-              "analyse) make it fit\n");
+              "analyse) make it fit; varnolt rom makes a cartridge of it, which has no such limit\n");
     EXPECT_EQ(Varnolt(folder, {"check", "--memory", "1608", "clean.txt"}).status, 0);
 
     const std::vector<std::string> usageErrors[] = {{"check"},

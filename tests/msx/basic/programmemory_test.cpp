@@ -72,7 +72,7 @@ TEST(ProgramMemory, TheCheckReportsAProgramThatDoesNotFitAtItsLine) {
     EXPECT_EQ(FindingText(findings[1]),
               "line 20: LOAD stops here, out of memory: the program needs 34 bytes, 14 more than the 20 bytes free "
               "given by --memory; fewer channels, --unit 15 or a shorter part (--start/--duration in analyse) make it "
-              "fit");
+              "fit; varnolt rom makes a cartridge of it, which has no such limit");
     EXPECT_TRUE(findings[1].outOfMemory);
     EXPECT_TRUE(findings[1].PlaysInPreview());
     EXPECT_FALSE(findings[0].outOfMemory);
