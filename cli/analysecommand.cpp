@@ -12,6 +12,7 @@
 #include "commandarguments.h"
 #include "commandline.h"
 #include "conversion.h"
+#include "convertcommand.h"
 #include "filekind.h"
 #include "files.h"
 #include "inputfiles.h"
@@ -100,11 +101,18 @@ std::string PartProblem(const audio::RecordingAnalysis& analysis, const audio::R
 void WarnWhenTheProgramWouldNotFit(const std::string& output, const std::string& analysis, int framesPerSecond) {
     msx::MemoryShortfall shortfall;
     const ConversionOptions options{.framesPerSecond = framesPerSecond, .channelCount = msx::kDefaultChannelCount};
+    const ProgramMaker make = [&](const ConversionOptions& chosen, const ProgramWrittenFunction& take) {
+        return MakeProgram(AnalysisBytesOf(analysis), chosen, take);
+    };
+    msx::FitWays ways;
     try {
-        const Outcome made = MakeProgram(AnalysisBytesOf(analysis), options, [&](const WrittenProgram& program) {
-            shortfall = msx::ProgramMemoryShortfall(program.text);
-        });
+        const Outcome made = make(
+            options, [&](const WrittenProgram& program) { shortfall = msx::ProgramMemoryShortfall(program.text); });
         if (!made.Succeeded() || !shortfall.Exists()) return;
+        // A unit of 15 would need the recording analysed again, so it is not measured;
+        // fewer channels are.
+        ways = {.fewerChannels = FitsWithFewestChannels(make, options, shortfall.freeBytes),
+                .unit15 = framesPerSecond != 15};
     } catch (const std::exception&) {
         return;  // not converted: there is nothing to warn about
     }
@@ -115,10 +123,10 @@ void WarnWhenTheProgramWouldNotFit(const std::string& output, const std::string&
     }
     const std::string line = Format(
         "%1: warning: as a %2-channel program it needs %3 bytes once loaded, %4 more than the %5 bytes free on an "
-        "MSX2+ with a disk drive after _MUSIC%6: a shorter part (--start/--duration), --unit 15 or fewer channels "
-        "make it fit; varnolt rom makes a cartridge of it, which has no such limit",
+        "MSX2+ with a disk drive after _MUSIC%6: %7",
         {output, std::to_string(msx::kDefaultChannelCount), std::to_string(shortfall.neededBytes),
-         std::to_string(shortfall.neededBytes - shortfall.freeBytes), std::to_string(shortfall.freeBytes), part});
+         std::to_string(shortfall.neededBytes - shortfall.freeBytes), std::to_string(shortfall.freeBytes), part,
+         msx::FitAdvice(ways, true)});
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
 }

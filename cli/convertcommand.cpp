@@ -61,12 +61,30 @@ int ConvertFiles(const std::optional<std::int32_t>& volume, const ConversionOpti
             // still are, not read back.
             std::vector<msx::ProgramFinding> findings;
             WrittenProgram written;
+            std::string tooLarge;  // the program, kept where it does not fit, to be checked again
             Outcome outcome{OutcomeKind::VolumeOutOfRange};
             if (volume) {
                 outcome = ConvertAnalysisFile(file, options, [&](const WrittenProgram& program) {
                     written = program;
                     findings = msx::CheckProgramText(program.text, memory);
+                    if (std::any_of(findings.begin(), findings.end(),
+                                    [](const msx::ProgramFinding& finding) { return finding.outOfMemory; })) {
+                        tooLarge = program.text;
+                    }
                 });
+            }
+            if (outcome.Succeeded() && !tooLarge.empty()) {
+                // The advice names only what would help: a unit of 15 where it is not the
+                // unit, fewer channels where the fewest would make it fit.
+                msx::FreeMemory advised = memory;
+                const std::string path(TrimPathText(file));
+                advised.ways = {.fewerChannels = FitsWithFewestChannels(
+                                    [&](const ConversionOptions& fewer, const ProgramWrittenFunction& take) {
+                                        return MakeProgram(path, fewer, take);
+                                    },
+                                    options, memory.bytes),
+                                .unit15 = written.framesPerSecond != 15};
+                findings = msx::CheckProgramText(tooLarge, advised);
             }
             const std::string output = OutputPathFor(TrimPathText(file));
             if (outcome.Succeeded() && !findings.empty()) {
@@ -90,6 +108,16 @@ int ConvertFiles(const std::optional<std::int32_t>& volume, const ConversionOpti
 }
 
 }  // namespace
+
+bool FitsWithFewestChannels(const ProgramMaker& make, ConversionOptions options, std::int64_t freeBytes) {
+    if (options.channelCount <= msx::kChannelCounts.front()) return false;
+    options.channelCount = msx::kChannelCounts.front();
+    bool fits = false;
+    const Outcome made = make(options, [&](const WrittenProgram& program) {
+        fits = !msx::ProgramMemoryShortfall(program.text, freeBytes).Exists();
+    });
+    return made.Succeeded() && fits;
+}
 
 // The reason is the memory when that runs out, what the user can change; it is not
 // repeated among the warnings.

@@ -100,7 +100,8 @@ inline std::string JapaneseOutcomeText(const Outcome& outcome) {
 }
 
 // The command's line for x.dat when its program needs more than an MSX2+ with a disk drive
-// has free, in English or in Japanese.
+// has free, in English or in Japanese; at 1/30 s, too large for three channels as well, so
+// that fewer channels are not advised.
 inline std::string MemoryRefusal(int lineNumber, int neededBytes, bool japanese = false) {
     const std::string line = std::to_string(lineNumber), needed = std::to_string(neededBytes),
                       more = std::to_string(neededBytes - 22607);
@@ -108,12 +109,12 @@ inline std::string MemoryRefusal(int lineNumber, int neededBytes, bool japanese 
         return "x.dat \u2192 x.txt: 書き込みましたが、MSXでは読み込めません：行 " + line +
                ": ここで LOAD がメモリ不足で止まります：プログラムには " + needed +
                " バイト必要で、ディスクドライブ付きMSX2+の_MUSIC後の空き 22607 バイトより " + more +
-               " バイト多くなります。少ないチャンネル数、--unit 15、短い部分（analyse の --start/--duration）なら入ります。varnolt rom でカートリッジにすれば、この制限はありません\n";
+               " バイト多くなります。--unit 15 か短い部分（analyse の --start/--duration）なら入ります。varnolt rom でカートリッジにすれば、この制限はありません\n";
     }
     return "x.dat \u2192 x.txt: written, but an MSX will not load it: line " + line +
            ": LOAD stops here, out of memory: the program needs " + needed + " bytes, " + more +
-           " more than the 22607 bytes free on an MSX2+ with a disk drive after _MUSIC; fewer channels, --unit 15 or "
-           "a shorter part (--start/--duration in analyse) make it fit; varnolt rom makes a cartridge of it, which has no "
+           " more than the 22607 bytes free on an MSX2+ with a disk drive after _MUSIC; --unit 15 or a shorter part "
+           "(--start/--duration in analyse) make it fit; varnolt rom makes a cartridge of it, which has no "
            "such limit\n";
 }
 

@@ -170,7 +170,7 @@ bool IsReadableStatement(std::string_view text) {
 // of each PLAY string.
 class ProgramTextChecker::Lines {
 public:
-    explicit Lines(const FreeMemory& memory) : where_(memory.where), memory_(memory.bytes) {}
+    explicit Lines(const FreeMemory& memory) : where_(memory.where), ways_(memory.ways), memory_(memory.bytes) {}
 
     // One line without its LF.
     void Check(std::string_view line) {
@@ -380,13 +380,10 @@ private:
     void AddMemoryFinding(const MemoryShortfall& shortfall) {
         ProgramFinding finding{
             shortfall.physicalLine, shortfall.lineNumber,
-            Format(
-                "%1 stops here, out of memory: the program needs %2 bytes, %3 more than the %4 bytes free %5; "
-                "fewer channels, --unit 15 or a shorter part (--start/--duration in analyse) make it fit; varnolt rom "
-                "makes a cartridge of it, which has no such limit",
-                {shortfall.whileLoading ? "LOAD" : "RUN", std::to_string(shortfall.neededBytes),
-                 std::to_string(shortfall.neededBytes - shortfall.freeBytes), std::to_string(shortfall.freeBytes),
-                 Translate(std::string(where_).c_str())})};
+            Format("%1 stops here, out of memory: the program needs %2 bytes, %3 more than the %4 bytes free %5; %6",
+                   {shortfall.whileLoading ? "LOAD" : "RUN", std::to_string(shortfall.neededBytes),
+                    std::to_string(shortfall.neededBytes - shortfall.freeBytes), std::to_string(shortfall.freeBytes),
+                    Translate(std::string(where_).c_str()), FitAdvice(ways_)})};
         finding.outOfMemory = true;
         const auto after =
             std::upper_bound(findings_.begin(), findings_.end(), finding.physicalLine,
@@ -401,6 +398,7 @@ private:
     }
 
     std::string_view where_;
+    FitWays ways_;
     ProgramMemory memory_;
     std::vector<ProgramFinding> findings_;
     std::vector<std::string_view> statements_;  // of the line being checked, kept for its memory
@@ -413,6 +411,29 @@ private:
     // from one PLAY to the next as PLAY carries it; nullopt where this check lost track.
     std::map<int, std::vector<std::optional<int>>> octaves_;
 };
+
+std::string FitAdvice(const FitWays& ways, bool forAnalysis) {
+    // Each whole, so that every language can join the ways as it joins them.
+    static constexpr const char* kAdvice[2][4] = {
+        {"a shorter part (--start/--duration in analyse) makes it fit; varnolt rom makes a cartridge of it, which "
+         "has no such limit",
+         "--unit 15 or a shorter part (--start/--duration in analyse) make it fit; varnolt rom makes a cartridge of "
+         "it, which has no such limit",
+         "fewer channels or a shorter part (--start/--duration in analyse) make it fit; varnolt rom makes a "
+         "cartridge of it, which has no such limit",
+         "fewer channels, --unit 15 or a shorter part (--start/--duration in analyse) make it fit; varnolt rom makes "
+         "a cartridge of it, which has no such limit"},
+        {"a shorter part (--start/--duration) makes it fit; varnolt rom makes a cartridge of it, which has no such "
+         "limit",
+         "a shorter part (--start/--duration) or --unit 15 make it fit; varnolt rom makes a cartridge of it, which "
+         "has no such limit",
+         "a shorter part (--start/--duration) or fewer channels make it fit; varnolt rom makes a cartridge of it, "
+         "which has no such limit",
+         "a shorter part (--start/--duration), --unit 15 or fewer channels make it fit; varnolt rom makes a "
+         "cartridge of it, which has no such limit"},
+    };
+    return Translate(kAdvice[forAnalysis ? 1 : 0][(ways.fewerChannels ? 2 : 0) + (ways.unit15 ? 1 : 0)]);
+}
 
 ProgramTextChecker::ProgramTextChecker(const FreeMemory& memory) : lines_(std::make_unique<Lines>(memory)) {}
 

@@ -31,10 +31,23 @@ struct ProgramFinding {
     bool PlaysInPreview() const { return lineTooLong || outOfMemory; }
 };
 
-// The memory a program is checked against, and where it is free, for the message.
+// The changes the advice names where a program does not fit, besides a shorter part, which
+// always helps: none already in effect, and none known not to be enough.
+struct FitWays {
+    bool fewerChannels = true;
+    bool unit15 = true;
+};
+
+// "fewer channels, --unit 15 or a shorter part (--start/--duration in analyse) make it fit;
+// varnolt rom …", in the user's language; forAnalysis: as analyse words it, the part first.
+std::string FitAdvice(const FitWays& ways, bool forAnalysis = false);
+
+// The memory a program is checked against, where it is free, for the message, and what
+// would make the program fit.
 struct FreeMemory {
     std::int64_t bytes = kFreeBytesAfterMusic;
     std::string_view where = "on an MSX2+ with a disk drive after _MUSIC";
+    FitWays ways = {};
 };
 inline constexpr std::string_view kGivenMemory = "given by --memory";
 

@@ -73,6 +73,11 @@ TEST(ProgramMemory, TheCheckReportsAProgramThatDoesNotFitAtItsLine) {
               "line 20: LOAD stops here, out of memory: the program needs 34 bytes, 14 more than the 20 bytes free "
               "given by --memory; fewer channels, --unit 15 or a shorter part (--start/--duration in analyse) make it "
               "fit; varnolt rom makes a cartridge of it, which has no such limit");
+    // What is in effect already, or would not be enough, is not advised.
+    const FreeMemory noOtherWay{20, kGivenMemory, {.fewerChannels = false, .unit15 = false}};
+    EXPECT_TRUE(FindingText(CheckProgramText(program, noOtherWay)[1])
+                    .ends_with("given by --memory; a shorter part (--start/--duration in analyse) makes it fit; "
+                               "varnolt rom makes a cartridge of it, which has no such limit"));
     EXPECT_TRUE(findings[1].outOfMemory);
     EXPECT_TRUE(findings[1].PlaysInPreview());
     EXPECT_FALSE(findings[0].outOfMemory);
