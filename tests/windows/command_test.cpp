@@ -25,10 +25,13 @@ std::string WindowsBuild() {
 }
 
 // Skips, saying why, where there is no Windows build to run.
-#define REQUIRE_WINDOWS_BUILD()                                                                             \
-    if (WindowsBuild().empty() || !std::filesystem::exists(WindowsBuild() + "/varnolt.exe"))                \
-    GTEST_SKIP() << "no varnolt.exe: VARNOLT_WINDOWS_BUILD names no Windows build (ctest --preset windows " \
-                    "runs this with one)"
+#define REQUIRE_WINDOWS_BUILD()                                                                                     \
+    do {                                                                                                            \
+        if (WindowsBuild().empty() || !std::filesystem::exists(WindowsBuild() + "/varnolt.exe")) {                  \
+            GTEST_SKIP() << "no varnolt.exe: VARNOLT_WINDOWS_BUILD names no Windows build (ctest --preset windows " \
+                            "runs this with one)";                                                                  \
+        }                                                                                                           \
+    } while (false)
 
 ProcessResult UnderWine(const std::vector<std::string>& arguments, const ProcessOptions& options) {
     std::vector<std::string> command = {VARNOLT_WINE_RUN};
