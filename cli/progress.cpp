@@ -20,7 +20,11 @@ Progress::Progress(const char* format, std::string name)
     : Progress(format, std::move(name), stderr, ::isatty(STDERR_FILENO) == 1, &std::chrono::steady_clock::now) {}
 
 Progress::Progress(const char* format, std::string name, std::FILE* out, bool terminal, Clock clock)
-    : format_(format), name_(std::move(name)), out_(out), terminal_(terminal), clock_(std::move(clock)),
+    : format_(format),
+      name_(std::move(name)),
+      out_(out),
+      terminal_(terminal),
+      clock_(std::move(clock)),
       start_(terminal_ ? clock_() : std::chrono::steady_clock::time_point{}) {}
 
 Progress::~Progress() {

@@ -239,7 +239,9 @@ TEST(Analyse, AChosenPartOnlyAndTheLengthLimit) {
     EXPECT_EQ(whole.frameRateCode, 15);
     EXPECT_EQ(slower.err.find('%'), std::string::npos) << slower.err;
     // Nor does a ten-minute preview show progress into a pipe.
-    ASSERT_EQ(Varnolt({"convert", folder / "long.dat"}).status, 0);
+    // Written, though too long for the MSX's memory (status 1).
+    Varnolt({"convert", folder / "long.dat"});
+    ASSERT_TRUE(std::filesystem::exists(folder / "long.txt"));
     const ProcessResult previewed = Varnolt({"preview", "--rate", "8000", folder / "long.txt"});
     ASSERT_EQ(previewed.status, 0) << previewed.err;
     EXPECT_EQ(previewed.err.find('%'), std::string::npos) << previewed.err;
