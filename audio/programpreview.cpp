@@ -8,7 +8,8 @@
 
 namespace varnolt::audio {
 
-ProgramPreview PreviewProgram(std::string_view text, int sampleRate, const msx::PlayWarningFunction& warn) {
+ProgramPreview PreviewProgram(std::string_view text, int sampleRate, const msx::PlayWarningFunction& warn,
+                              const msx::RenderProgressFunction& progress) {
     ProgramPreview preview;
     msx::ProgramScore program = msx::CheckedScoreOfProgram(text, msx::kLongestScoreTicks, warn);
     if (!program.problems.empty()) {
@@ -19,7 +20,7 @@ ProgramPreview PreviewProgram(std::string_view text, int sampleRate, const msx::
         preview.tooLong = true;
         return preview;
     }
-    const std::vector<double> sound = msx::RenderScore(program.channels, sampleRate);
+    const std::vector<double> sound = msx::RenderScore(program.channels, sampleRate, progress);
     preview.wav = EncodeWav(sound, 1, sampleRate, WavSamples::Pcm16);
     preview.seconds = static_cast<double>(sound.size()) / sampleRate;
     preview.channelCount = program.channels.size();

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fmvoice.h"
 #include "programscore.h"
 
 namespace varnolt::audio {
@@ -24,7 +25,9 @@ struct ProgramPreview {
     std::size_t channelCount = 0;
 };
 
-// warn sees each finding of the check that plays all the same (a line LOAD would cut).
-ProgramPreview PreviewProgram(std::string_view text, int sampleRate, const msx::PlayWarningFunction& warn);
+// warn sees each finding of the check that plays all the same (a line LOAD would cut);
+// progress, when given, how much of the sound is rendered.
+ProgramPreview PreviewProgram(std::string_view text, int sampleRate, const msx::PlayWarningFunction& warn,
+                              const msx::RenderProgressFunction& progress = nullptr);
 
 }  // namespace varnolt::audio

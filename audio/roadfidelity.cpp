@@ -16,8 +16,14 @@
 namespace varnolt::audio {
 
 RoadFidelity MeasureRoadFidelity(const std::string& recording, int framesPerSecond, PartialPick pick,
-                                 std::span<const int> channelCounts) {
+                                 std::span<const int> channelCounts, const FidelityProgressFunction& progress) {
     RoadFidelity fidelity;
+    // Each stage's steps scaled to a share of kShare.
+    constexpr std::int64_t kShare = 1000;
+    const auto total = kShare * static_cast<std::int64_t>(1 + channelCounts.size());
+    const auto report = [&](std::int64_t stage, std::int64_t done, std::int64_t steps) {
+        if (progress && steps > 0) progress(stage * kShare + done * kShare / steps, total);
+    };
     RecordingPart part;
     part.framesPerSecond = framesPerSecond;
     part.pick = pick;
@@ -28,16 +34,20 @@ RoadFidelity MeasureRoadFidelity(const std::string& recording, int framesPerSeco
                                          : "the recording holds no sound");
         return fidelity;
     }
-    const std::string analysisBytes = analysis.Run(nullptr);
+    const std::string analysisBytes =
+        analysis.Run([&](std::int64_t done, std::int64_t steps) { report(0, done, steps); });
     int sampleRate = 0;
     const std::vector<double> original = ReadWholeMono(recording, sampleRate);
 
+    std::int64_t stage = 1;
     for (const int channelCount : channelCounts) {
         std::vector<double> played;
+        // Rendering is the first half of a channel count's share, the distance the second.
+        const auto rendered = [&](std::int64_t done, std::int64_t samples) { report(stage, done, 2 * samples); };
         const ConversionOptions options{.framesPerSecond = framesPerSecond, .channelCount = channelCount};
         const Outcome made = MakeProgram(AnalysisBytesOf(analysisBytes), options, [&](const WrittenProgram& program) {
             const msx::ProgramScore score = msx::ScoreOfProgram(program.text, msx::kLongestScoreTicks);
-            if (score.problems.empty()) played = msx::RenderScore(score.channels, sampleRate);
+            if (score.problems.empty()) played = msx::RenderScore(score.channels, sampleRate, rendered);
         });
         if (!made.Succeeded()) {
             fidelity.problem = OutcomeText(made);
@@ -45,6 +55,7 @@ RoadFidelity MeasureRoadFidelity(const std::string& recording, int framesPerSeco
         }
         fidelity.channels.push_back(
             {channelCount, LogSpectralDistance(original, played, sampleRate, kLowestPlayableHz, kHighestPlayableHz)});
+        report(stage++, 1, 1);
     }
     return fidelity;
 }

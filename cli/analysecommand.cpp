@@ -1,7 +1,5 @@
 #include "analysecommand.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -22,6 +20,7 @@
 #include "paths.h"
 #include "pickoption.h"
 #include "programcheck.h"
+#include "progress.h"
 #include "recordinganalysis.h"
 #include "sinusoidal.h"
 
@@ -30,8 +29,6 @@ namespace varnolt::cli {
 namespace {
 
 using audio::kMaxAnalysisFrames;
-
-constexpr double kProgressFromSeconds = 5.0;  // shorter recordings are done before one looks
 
 std::string Seconds(double seconds) {
     char text[32];
@@ -48,32 +45,6 @@ std::string SecondsHeld(std::int64_t frameCount, int fps) {
                   static_cast<long long>(hundredths % 100));
     return text;
 }
-
-// Shows how far the analysis is: one line rewritten on a terminal, a line a quarter
-// in a log.
-class Progress {
-public:
-    Progress(const std::string& name, bool shown)
-        : name_(name), shown_(shown), terminal_(::isatty(STDERR_FILENO) == 1) {}
-
-    void Update(std::int64_t done, std::int64_t total) {
-        if (!shown_) return;
-        const int percent = static_cast<int>(100 * done / total);
-        const int step = terminal_ ? 1 : 25;
-        if (percent / step == lastShown_ / step) return;
-        lastShown_ = percent;
-        const std::string line = Format("analysing %1: %2%", {name_, std::to_string(percent)});
-        std::fprintf(stderr, terminal_ ? "\r%s" : "%s\n", line.c_str());
-        if (terminal_ && done == total) std::fputc('\n', stderr);
-        std::fflush(stderr);
-    }
-
-private:
-    std::string name_;
-    bool shown_;
-    bool terminal_;
-    int lastShown_ = -1;
-};
 
 // Why the part chosen cannot be analysed; empty when it can.
 std::string PartProblem(const audio::RecordingAnalysis& analysis, const audio::RecordingPart& part) {
@@ -142,9 +113,11 @@ int Analyse(const std::string& input, const std::string& output, bool force, con
         return kExitFailed;
     }
     if (!OutputMayBeWritten(output, {FileKind::AnalysisFile, {}}, force)) return kExitFailed;
-    Progress progress(input, analysis.PartSeconds() > kProgressFromSeconds);
-    const std::string bytes =
-        analysis.Run([&](std::int64_t done, std::int64_t total) { progress.Update(done, total); });
+    std::string bytes;
+    {
+        Progress progress("analysing %1: %2%", input);
+        bytes = analysis.Run(progress.Callback());
+    }
     const Outcome written = WriteFileAtomically(bytes, output, "the analysis file");
     if (!written.Succeeded()) {
         PrintOutcome(written, output + ": ");

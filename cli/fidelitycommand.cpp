@@ -10,6 +10,7 @@
 #include "language.h"
 #include "msxmusic.h"
 #include "pickoption.h"
+#include "progress.h"
 #include "roadfidelity.h"
 #include "soundfile.h"
 
@@ -23,8 +24,12 @@ int RunFidelityCommand(CommandArguments& arguments) {
 
     const std::string& recording = recordings.front();
     try {
-        const audio::RoadFidelity fidelity =
-            audio::MeasureRoadFidelity(recording, framesPerSecond, pick, msx::kChannelCounts);
+        audio::RoadFidelity fidelity;
+        {
+            Progress progress("measuring %1: %2%", recording);
+            fidelity =
+                audio::MeasureRoadFidelity(recording, framesPerSecond, pick, msx::kChannelCounts, progress.Callback());
+        }
         if (!fidelity.problem.empty()) {
             PrintFailure(recording, fidelity.problem);
             return kExitFailed;

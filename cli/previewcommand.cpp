@@ -14,6 +14,7 @@
 #include "language.h"
 #include "paths.h"
 #include "programpreview.h"
+#include "progress.h"
 #include "soundfile.h"
 
 namespace varnolt::cli {
@@ -27,8 +28,13 @@ int Preview(const std::string& input, const OutputFile& output, int rate) {
     const std::optional<std::string> text =
         ProgramToPlay(input, output, "the preview would replace the program; name another with -o");
     if (!text) return kExitFailed;
-    const audio::ProgramPreview preview = audio::PreviewProgram(
-        *text, rate, [&](const std::string& warning) { PrintFailure(input, Format("warning: %1", {warning})); });
+    audio::ProgramPreview preview;
+    {
+        Progress progress("previewing %1: %2%", input);
+        preview = audio::PreviewProgram(
+            *text, rate, [&](const std::string& warning) { PrintFailure(input, Format("warning: %1", {warning})); },
+            progress.Callback());
+    }
     if (!preview.problems.empty()) {
         PrintUnplayable(input, preview.problems);
         return kExitFailed;

@@ -161,7 +161,8 @@ std::int64_t ScoreTicks(const std::vector<ChannelScore>& channels) {
     return longest;
 }
 
-std::vector<double> RenderStream(const RegisterStream& stream, std::size_t channelCount, int sampleRate) {
+std::vector<double> RenderStream(const RegisterStream& stream, std::size_t channelCount, int sampleRate,
+                                 const RenderProgressFunction& progress) {
     const auto samplesAt = [&](std::int64_t streamSample) {
         return static_cast<std::int64_t>(
             std::llround(static_cast<double>(streamSample) * sampleRate / static_cast<double>(kStreamRate)));
@@ -176,7 +177,9 @@ std::vector<double> RenderStream(const RegisterStream& stream, std::size_t chann
     const auto renderTo = [&](std::int64_t end) {
         end = std::clamp(end, rendered, mixEnd);
         for (Carrier& carrier : carriers) carrier.Render(mix, rendered, end);
+        const bool advanced = end > rendered;
         rendered = end;
+        if (progress && advanced) progress(rendered, mixEnd);
     };
     for (const RegisterWrite& write : stream.writes) {
         using namespace ym2413;

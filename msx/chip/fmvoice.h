@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace varnolt::msx {
@@ -77,6 +78,9 @@ inline constexpr double kMixHeadroom = 1.1;
 // 63's, the one voice modelled): pitch, volume, key on and off change at once, as on the
 // chip; the keys let go at the very end are let go just before it, so that the sound does
 // not stop dead.
-std::vector<double> RenderStream(const RegisterStream& stream, std::size_t channelCount, int sampleRate);
+// progress, when given, sees the samples rendered so far, of all, now and then.
+using RenderProgressFunction = std::function<void(std::int64_t done, std::int64_t total)>;
+std::vector<double> RenderStream(const RegisterStream& stream, std::size_t channelCount, int sampleRate,
+                                 const RenderProgressFunction& progress = nullptr);
 
 }  // namespace varnolt::msx

@@ -87,8 +87,9 @@ RegisterStream StreamOfScore(const std::vector<ChannelScore>& channels) {
     return maker.Finish(endSample);
 }
 
-std::vector<double> RenderScore(const std::vector<ChannelScore>& channels, int sampleRate) {
-    return RenderStream(StreamOfScore(channels), channels.size(), sampleRate);
+std::vector<double> RenderScore(const std::vector<ChannelScore>& channels, int sampleRate,
+                                const RenderProgressFunction& progress) {
+    return RenderStream(StreamOfScore(channels), channels.size(), sampleRate, progress);
 }
 
 }  // namespace varnolt::msx

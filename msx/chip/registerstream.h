@@ -18,6 +18,7 @@ namespace varnolt::msx {
 RegisterStream StreamOfScore(const std::vector<ChannelScore>& channels);
 
 // The score played: its stream on the chip, one channel for each string.
-std::vector<double> RenderScore(const std::vector<ChannelScore>& channels, int sampleRate);
+std::vector<double> RenderScore(const std::vector<ChannelScore>& channels, int sampleRate,
+                                const RenderProgressFunction& progress = nullptr);
 
 }  // namespace varnolt::msx

@@ -230,8 +230,8 @@ TEST(Analyse, AChosenPartOnlyAndTheLengthLimit) {
     const ProcessResult part = Varnolt({"analyse", "--start", "100", "--duration", "60", folder / "long.wav"});
     ASSERT_EQ(part.status, 0) << part.err;
     EXPECT_EQ(ReadAnalysis(folder / "long.dat").frames.size(), 1800u);
-    // Longer than a few seconds: progress on stderr, ending at 100 %.
-    EXPECT_NE(part.err.find("analysing " + (folder / "long.wav") + ": 100%"), std::string::npos) << part.err;
+    // A minute of sound, but stderr is a pipe: no progress in it.
+    EXPECT_EQ(part.err, "");
 
     // A minute of one tone fits in the MSX as a 4-channel program, ten do not.
     EXPECT_EQ(part.err.find("warning"), std::string::npos) << part.err;
@@ -244,6 +244,14 @@ TEST(Analyse, AChosenPartOnlyAndTheLengthLimit) {
     const DecodedFrames whole = ReadAnalysis(folder / "long.dat");
     EXPECT_EQ(whole.frames.size(), 9015u);
     EXPECT_EQ(whole.frameRateCode, 15);
+    EXPECT_EQ(slower.err.find('%'), std::string::npos) << slower.err;
+    // Nor does a ten-minute preview show progress into a pipe.
+    // Written, though too long for the MSX's memory (status 1).
+    Varnolt({"convert", folder / "long.dat"});
+    ASSERT_TRUE(std::filesystem::exists(folder / "long.txt"));
+    const ProcessResult previewed = Varnolt({"preview", "--rate", "8000", folder / "long.txt"});
+    ASSERT_EQ(previewed.status, 0) << previewed.err;
+    EXPECT_EQ(previewed.err.find('%'), std::string::npos) << previewed.err;
 
     const ProcessResult tooLate = Varnolt({"analyse", "--start", "601", folder / "long.wav"});
     EXPECT_EQ(tooLate.status, 1);
