@@ -92,7 +92,7 @@ TEST(VarnoltCommand, OutputReplacesItsOwnKindOnlyUnlessForced) {
         }
         // The input itself, --force or not.
         const std::string input = ReadFile(folder / command.input);
-        for (const std::string& force : {"", "--force"}) {
+        for (const std::string force : {"", "--force"}) {
             std::vector<std::string> arguments{command.name, "-o", command.input, command.input};
             if (!force.empty()) arguments.push_back(force);
             const ProcessResult run = English(folder, arguments);

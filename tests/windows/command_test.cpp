@@ -98,7 +98,9 @@ TEST_P(WindowsOutcome, SameLineStatusAndFilesAsOnLinux) {
         EXPECT_EQ(onWindows.out, onLinux.out);
         const bool hasReason = c.expected.systemError != 0;
         EXPECT_EQ(UpToTheReason(onWindows.err, hasReason), UpToTheReason(onLinux.err, hasReason));
-        if (hasReason) EXPECT_GT(onWindows.err.size(), onLinux.err.rfind(": ") + 3) << "no reason: " << onWindows.err;
+        if (hasReason) {
+            EXPECT_GT(onWindows.err.size(), onLinux.err.rfind(": ") + 3) << "no reason: " << onWindows.err;
+        }
         EXPECT_EQ(windowsSetUp.ExpectOnlyTheProgramChanged(), linuxProgram);
     }
 }
