@@ -23,6 +23,7 @@ ProgramPreview PreviewProgram(std::string_view text, int sampleRate, const msx::
     const std::vector<double> sound = msx::RenderScore(program.channels, sampleRate, progress);
     preview.wav = EncodeWav(sound, 1, sampleRate, WavSamples::Pcm16);
     preview.seconds = static_cast<double>(sound.size()) / sampleRate;
+    preview.soundingSeconds = static_cast<double>(msx::SoundingTicks(program.channels)) / msx::kTicksPerSecond;
     preview.channelCount = program.channels.size();
     return preview;
 }

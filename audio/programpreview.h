@@ -22,6 +22,7 @@ struct ProgramPreview {
     bool tooLong = false;               // more than kMostPreviewSamples; then there is no sound
     std::string wav;                    // mono, 16 bits
     double seconds = 0.0;
+    double soundingSeconds = 0.0;  // to the end of the last note: less where the program ends on rests
     std::size_t channelCount = 0;
 };
 

@@ -120,12 +120,12 @@ int Analyse(const std::string& input, const std::string& output, bool force, con
     }
     const Outcome written = WriteFileAtomically(bytes, output, "the analysis file");
     if (!written.Succeeded()) {
-        PrintOutcome(written, output + ": ");
+        PrintOutcome(written, InputToOutput(input, output) + ": ");
         return kExitFailed;
     }
     const std::string line =
-        Format("%1: %2 frames of 1/%3 s (%4), %5 partials",
-               {output, std::to_string(analysis.FrameCount()), std::to_string(part.framesPerSecond),
+        Format("%1 \u2192 %2: %3 frames of 1/%4 s (%5), %6 partials",
+               {input, output, std::to_string(analysis.FrameCount()), std::to_string(part.framesPerSecond),
                 Seconds(static_cast<double>(analysis.FrameCount()) / part.framesPerSecond),
                 std::to_string(analysis.PartialCount())});
     std::printf("%s\n", line.c_str());
@@ -166,8 +166,8 @@ int RunAnalyseCommand(CommandArguments& arguments) {
         std::snprintf(given, sizeof given, "%g", part.settings.maxFrequency);
         std::snprintf(highest, sizeof highest, "%g", audio::kHighestPlayableHz);
         const std::string line = Format(
-            "warning: --max-freq %1 lies above B of octave 8 (%2 Hz): convert writes the partials above it as rests",
-            {given, highest});
+            "%1: warning: --max-freq %2 lies above B of octave 8 (%3 Hz): convert writes the partials above it as rests",
+            {inputs.front(), given, highest});
         std::fprintf(stderr, "%s\n", line.c_str());
     }
     const std::string& input = inputs.front();
@@ -182,7 +182,7 @@ int RunAnalyseCommand(CommandArguments& arguments) {
     } catch (const std::bad_alloc&) {
         PrintFailure(input, Translated("not enough memory to analyse it"));
     } catch (const std::system_error& error) {
-        PrintFailure(output, error.what());
+        PrintFailure(InputToOutput(input, output), error.what());
     }
     return StdoutIsIntact() ? status : kExitFailed;
 }

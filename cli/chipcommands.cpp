@@ -57,15 +57,15 @@ int WriteChipFile(const std::string& input, const std::string& output, bool forc
     }
     const Outcome written = WriteFileAtomically(bytes, output, file.contents);
     if (!written.Succeeded()) {
-        PrintOutcome(written, output + ": ");
+        PrintOutcome(written, InputToOutput(input, output) + ": ");
         return kExitFailed;
     }
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.2f", static_cast<double>(stream.endSample) / msx::kStreamRate);
-    const std::string line =
-        Format("%1 → %2: %3 s from %4 channels, %5 register writes, %6 KB",
-               {input, output, seconds, std::to_string(score.channels.size()), std::to_string(stream.writes.size()),
-                std::to_string((bytes.size() + 1023) / 1024)});
+    const std::string played = PlayedLength(
+        static_cast<double>(stream.endSample) / msx::kStreamRate,
+        static_cast<double>(msx::SoundingTicks(score.channels)) / msx::kTicksPerSecond, score.channels.size());
+    const std::string line = Format(
+        "%1 \u2192 %2: %3, %4 register writes, %5 KB",
+        {input, output, played, std::to_string(stream.writes.size()), std::to_string((bytes.size() + 1023) / 1024)});
     std::printf("%s\n", line.c_str());
     return kExitSuccess;
 }
@@ -83,7 +83,7 @@ int RunChipCommand(CommandArguments& arguments, const std::string& extension, co
     } catch (const std::bad_alloc&) {
         PrintFailure(input, Translated(file.notEnoughMemory));
     } catch (const std::system_error& error) {
-        PrintFailure(output, error.what());
+        PrintFailure(InputToOutput(input, output), error.what());
     }
     return StdoutIsIntact() ? status : kExitFailed;
 }

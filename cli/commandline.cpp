@@ -97,6 +97,8 @@ std::string ShellWord(const std::string& name) {
     return quoted + "'";
 }
 
+std::string InputToOutput(const std::string& input, const std::string& output) { return input + " \u2192 " + output; }
+
 void PrintFailure(const std::string& name, const std::string& what) {
     std::fprintf(stderr, "%s: %s\n", name.c_str(), what.c_str());
     std::fflush(stderr);

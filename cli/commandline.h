@@ -45,6 +45,9 @@ int UsageError(const std::string& problem, std::string_view usage);
 // Returns whether it succeeded.
 bool PrintOutcome(const Outcome& outcome, const std::string& prefix, bool unitFromTheFile = false);
 
+// "INPUT → OUTPUT": how every line about a file made from another names the two.
+std::string InputToOutput(const std::string& input, const std::string& output);
+
 // "NAME: what" on stderr, flushed: a failure that is no outcome (what the system said).
 void PrintFailure(const std::string& name, const std::string& what);
 

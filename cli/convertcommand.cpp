@@ -34,8 +34,7 @@ std::string GroupedDigits(std::int64_t value) {
     return grouped;
 }
 
-// "hello.dat → hello.txt: done, 11 lines, 1,365 bytes, 1.5 s on 5 channels"; in Japanese
-// the dialog's text after the names.
+// "hello.dat → hello.txt: done, 11 lines, 1,365 bytes, 1.5 s on 5 channels".
 void PrintConverted(const std::string& file, const std::string& output, const WrittenProgram& program,
                     int channelCount) {
     char seconds[32];
@@ -95,13 +94,16 @@ int ConvertFiles(const std::optional<std::int32_t>& volume, const ConversionOpti
             } else if (outcome.kind == OutcomeKind::NotADatFile && ReportNoAnalysisFile(file)) {
                 anyFailed = true;
             } else {
-                PrintOutcome(outcome, file + ": ", options.framesPerSecond == kFrameRateOfTheFile);
+                // A program that cannot be written names it too.
+                const std::string name = outcome.kind == OutcomeKind::CannotCreate ? InputToOutput(file, output) : file;
+                PrintOutcome(outcome, name + ": ", options.framesPerSecond == kFrameRateOfTheFile);
                 anyFailed = true;
             }
         } catch (const std::system_error& error) {
-            // The OS failed us after the open: name the file and go on with the next.
+            // The OS failed us after the open: name the files (the error says whether reading
+            // or writing) and go on with the next.
             anyFailed = true;
-            PrintFailure(file, error.what());
+            PrintFailure(InputToOutput(file, OutputPathFor(TrimPathText(file))), error.what());
         }
     }
     return anyFailed ? kExitFailed : kExitSuccess;

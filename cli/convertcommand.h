@@ -25,11 +25,12 @@ inline constexpr std::string_view kConvertHelp =
     "  --channels N       FM channels to fill: 3, 4 or 5 (default 4)\n"
     "  --memory BYTES     free memory of the MSX, as for check (default 22607)\n"
     "One line per FILE, beginning with it: \"FILE \u2192 NAME.txt: done, ...\" on stdout, or\n"
-    "\"FILE: what went wrong\" on stderr, with the system's reason where it refused. A program\n"
-    "written that an MSX would refuse (check finds something in it, most often that it needs\n"
-    "more memory than is free) is no success: up to ten of check's findings go to stderr as\n"
-    "\"FILE: warning: ...\" lines, then \"FILE \u2192 NAME.txt: written, but an MSX will not\n"
-    "load it: ...\" with the reason, and the exit status is 1.\n";
+    "\"FILE: what went wrong\" on stderr (\"FILE \u2192 NAME.txt: ...\" when the program cannot\n"
+    "be written), with the system's reason where it refused. A program written that an MSX\n"
+    "would refuse (check finds something in it, most often that it needs more memory than is\n"
+    "free) is no success: up to ten of check's findings go to stderr as \"FILE: warning: ...\"\n"
+    "lines, then \"FILE \u2192 NAME.txt: written, but an MSX will not load it: ...\" with the\n"
+    "reason, and the exit status is 1.\n";
 
 // A program written from file to output that an MSX would refuse: up to ten of check's
 // findings on it as "FILE: warning: ..." lines on stderr, then the outcome line that it was

@@ -1,6 +1,7 @@
 #include "inputfiles.h"
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "commandline.h"
@@ -90,6 +91,16 @@ std::optional<std::string> ProgramToPlay(const std::string& input, const OutputF
     if (problem.empty()) return text;
     PrintFailure(input, problem);
     return std::nullopt;
+}
+
+std::string PlayedLength(double seconds, double soundingSeconds, std::size_t channelCount) {
+    char played[32];
+    char sounding[32];
+    std::snprintf(played, sizeof played, "%.2f", seconds);
+    std::snprintf(sounding, sizeof sounding, "%.2f", soundingSeconds);
+    const std::string channels = std::to_string(channelCount);
+    if (std::string_view(played) == sounding) return Format("%1 s from %2 channels", {played, channels});
+    return Format("%1 s from %2 channels (silent from %3 s)", {played, channels, sounding});
 }
 
 void PrintUnplayable(const std::string& input, const std::vector<std::string>& problems) {

@@ -2,6 +2,7 @@
 // text of a program to play, read whole.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,10 @@ struct OutputFile {
 // stderr, otherwise. replacesTheProgram: what to say when output names input itself.
 std::optional<std::string> ProgramToPlay(const std::string& input, const OutputFile& output,
                                          const char* replacesTheProgram);
+
+// "1.60 s from 4 channels": how long a program plays, and, where it ends on rests, when it
+// falls silent (convert states the sound's length; the program's last line rests to its end).
+std::string PlayedLength(double seconds, double soundingSeconds, std::size_t channelCount);
 
 // What keeps a program from being played, at most twenty lines and how many more, then
 // that nothing was written.

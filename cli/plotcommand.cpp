@@ -40,12 +40,14 @@ int RunPlotCommand(CommandArguments& arguments) {
         try {
             outcome = plot::PlotAnalysisFile(path, options, output);
         } catch (const std::system_error& error) {
-            PrintFailure(path, error.what());
+            PrintFailure(InputToOutput(files.front(), output), error.what());
             return kExitFailed;
         }
     }
     if (!outcome.Succeeded()) {
-        PrintOutcome(outcome, files.front() + ": ", options.framesPerSecond == kFrameRateOfTheFile);
+        const std::string name = outcome.kind == OutcomeKind::CannotCreate ? InputToOutput(files.front(), output)
+                                                                           : files.front();
+        PrintOutcome(outcome, name + ": ", options.framesPerSecond == kFrameRateOfTheFile);
         return kExitFailed;
     }
     std::printf("%s\n", Format("%1 \u2192 %2: done", {files.front(), output}).c_str());

@@ -49,13 +49,12 @@ int Preview(const std::string& input, const OutputFile& output, int rate) {
     }
     const Outcome written = WriteFileAtomically(preview.wav, output.path, "the preview");
     if (!written.Succeeded()) {
-        PrintOutcome(written, output.path + ": ");
+        PrintOutcome(written, InputToOutput(input, output.path) + ": ");
         return kExitFailed;
     }
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.2f", preview.seconds);
     const std::string line =
-        Format("%1: %2 s from %3 channels", {output.path, seconds, std::to_string(preview.channelCount)});
+        Format("%1 \u2192 %2: %3",
+               {input, output.path, PlayedLength(preview.seconds, preview.soundingSeconds, preview.channelCount)});
     std::printf("%s\n", line.c_str());
     return kExitSuccess;
 }
@@ -75,11 +74,11 @@ int RunPreviewCommand(CommandArguments& arguments) {
     try {
         status = Preview(input, {output, {FileKind::Recording, "WAV"}, arguments.Flag("--force")}, rate);
     } catch (const audio::SoundFileError& error) {
-        PrintFailure(output, error.what());
+        PrintFailure(InputToOutput(input, output), error.what());
     } catch (const std::bad_alloc&) {
         PrintFailure(input, Translated("not enough memory for the preview"));
     } catch (const std::system_error& error) {
-        PrintFailure(output, error.what());
+        PrintFailure(InputToOutput(input, output), error.what());
     }
     return StdoutIsIntact() ? status : kExitFailed;
 }

@@ -161,6 +161,20 @@ std::int64_t ScoreTicks(const std::vector<ChannelScore>& channels) {
     return longest;
 }
 
+std::int64_t SoundingTicks(const std::vector<ChannelScore>& channels) {
+    std::int64_t last = 0;
+    for (const ChannelScore& score : channels) {
+        const std::vector<std::int64_t> boundaries = TickBoundaries(score);
+        for (std::size_t i = score.size(); i-- > 0;) {
+            if (score[i].note >= 0) {
+                last = std::max(last, boundaries[i + 1]);
+                break;
+            }
+        }
+    }
+    return last;
+}
+
 std::vector<double> RenderStream(const RegisterStream& stream, std::size_t channelCount, int sampleRate,
                                  const RenderProgressFunction& progress) {
     const auto samplesAt = [&](std::int64_t streamSample) {

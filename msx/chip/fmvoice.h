@@ -67,6 +67,9 @@ std::vector<std::int64_t> TickBoundaries(const ChannelScore& score);
 
 // Whole ticks until the last channel has played its last event.
 std::int64_t ScoreTicks(const std::vector<ChannelScore>& channels);
+// Whole ticks until the last note of any channel ends: less than ScoreTicks where the
+// score ends on rests.
+std::int64_t SoundingTicks(const std::vector<ChannelScore>& channels);
 
 // Each channel's fundamental is at most 1 / (kMixHeadroom x channels) of full scale: the
 // harmonic and the high-pass add a little to the peak, and the sum must not clip (what

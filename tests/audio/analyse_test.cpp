@@ -159,15 +159,18 @@ TEST(Analyse, AndPreviewSpeakJapaneseInAJapaneseLocale) {
     WriteWav(folder / "tone.wav", SumOfSines({{440, 440, 0.3}}, 1.0, 8000), 8000);
     const ProcessResult analysed = RunVarnolt({"analyse", folder / "tone.wav"});
     ASSERT_EQ(analysed.status, 0) << analysed.err;
-    EXPECT_EQ(analysed.out, folder / "tone.dat" + ": 1/30 秒のフレーム 30 個（1.0 s）、部分音 30 個\n");
+    EXPECT_EQ(analysed.out, folder / "tone.wav" + " \u2192 " + folder / "tone.dat" +
+                                ": 1/30 秒のフレーム 30 個（1.0 s）、部分音 30 個\n");
     ASSERT_EQ(RunVarnolt({"convert", folder / "tone.dat"}).status, 0);
     const ProcessResult previewed = RunVarnolt({"preview", folder / "tone.txt"});
     ASSERT_EQ(previewed.status, 0) << previewed.err;
-    EXPECT_EQ(previewed.out, folder / "tone.preview.wav" + ": 4 チャンネルから 1.00 秒\n");
+    EXPECT_EQ(previewed.out,
+              folder / "tone.txt" + " \u2192 " + folder / "tone.preview.wav" + ": 4 チャンネルから 1.00 秒\n");
     const ProcessResult wide = RunVarnolt({"analyse", "--max-freq", "9000", folder / "tone.wav"});
     EXPECT_EQ(wide.err,
-              "警告: --max-freq 9000 はオクターブ8の B（8133.6 Hz）より上です：convert はそれより上の部分音を"
-              "休符にします\n");
+              folder / "tone.wav" +
+                  ": 警告: --max-freq 9000 はオクターブ8の B（8133.6 Hz）より上です：convert はそれより上の部分音を"
+                  "休符にします\n");
     // libsndfile's reason (in English) follows the sentence, not inside it.
     WriteFile(folder / "text.wav", "not a recording\n");
     const ProcessResult unread = RunVarnolt({"analyse", folder / "text.wav"});
@@ -203,9 +206,11 @@ TEST(Analyse, KeepsOnlyWhatTheRangeAllowsAndMixesChannels) {
     const ProcessResult movedRun =
         Varnolt({"analyse", "--min-freq", "200", "--max-freq=12000", "-o", folder / "moved.dat", folder / "wide.wav"});
     ASSERT_EQ(movedRun.status, 0);
-    EXPECT_EQ(movedRun.err,
-              "warning: --max-freq 12000 lies above B of octave 8 (8133.6 Hz): convert writes the partials above it as "
-              "rests\n");
+    EXPECT_EQ(
+        movedRun.err,
+        folder / "wide.wav" +
+            ": warning: --max-freq 12000 lies above B of octave 8 (8133.6 Hz): convert writes the partials above it as "
+            "rests\n");
     const DecodedFrames movedFrames = ReadAnalysis(folder / "moved.dat");
     const auto& moved = movedFrames.frames[15];
     EXPECT_NEAR(moved[0].frequency, 440, 0.5);

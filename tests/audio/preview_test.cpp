@@ -96,7 +96,8 @@ TEST(Preview, PlaysWhatConvertWritesAndRefusesWhatItCannot) {
     std::filesystem::copy_file(VARNOLT_EXAMPLES_DIR "/glide.txt", folder / "glide.txt");
     const ProcessResult example = Varnolt({"preview", folder / "glide.txt"});
     ASSERT_EQ(example.status, 0) << example.err;
-    EXPECT_EQ(example.out, folder / "glide.preview.wav" + ": 4.00 s from 4 channels\n");
+    EXPECT_EQ(example.out,
+              folder / "glide.txt" + " \u2192 " + folder / "glide.preview.wav" + ": 4.00 s from 4 channels\n");
 
     const struct {
         std::string program;
@@ -147,7 +148,12 @@ TEST(Preview, PlaysWhatConvertWritesAndRefusesWhatItCannot) {
     WriteFile(folder / "odd.txt", Program({"1000 PLAY#2,\"@63T120L4.C\",,\"@63L60D\""}));
     const ProcessResult odd = Varnolt({"preview", folder / "odd.txt"});
     EXPECT_EQ(odd.status, 0) << odd.err;
-    EXPECT_EQ(odd.out, folder / "odd.preview.wav" + ": 0.75 s from 3 channels\n");
+    EXPECT_EQ(odd.out, folder / "odd.txt" + " \u2192 " + folder / "odd.preview.wav" + ": 0.75 s from 3 channels\n");
+    // A program that ends on a rest plays to the rest's end and says where it falls silent.
+    WriteFile(folder / "rest.txt", Program({"1000 PLAY#2,\"@63T120L4CR4\""}));
+    const ProcessResult rest = Varnolt({"preview", folder / "rest.txt"});
+    EXPECT_EQ(rest.out, folder / "rest.txt" + " \u2192 " + folder / "rest.preview.wav" +
+                            ": 1.00 s from 1 channels (silent from 0.50 s)\n");
 
     EXPECT_EQ(Varnolt({"preview", "--rate", "100", folder / "glide.txt"}).status, 2);
     EXPECT_EQ(Varnolt({"preview", "-o", "a.wav", "--output", "b.wav", folder / "glide.txt"}).status, 2);

@@ -12,6 +12,7 @@
 #include <climits>
 #include <filesystem>
 #include <functional>
+#include <utility>
 
 #include "childprocess.h"
 #include "fixtures.h"
@@ -22,7 +23,7 @@ namespace {
 using namespace varnolt::testing;
 
 const std::string kEarlier = varnolt::testing::kEarlierProgram;
-const std::string kCannotCreate = "x.dat: ファイルを作成できませんでした: ";
+const std::string kCannotCreate = "x.dat → x.txt: ファイルを作成できませんでした: ";
 
 // "1,365"
 std::string Grouped(std::int64_t value) {
@@ -64,25 +65,28 @@ TEST_P(CommandOutcome, PrintsItsLineAndWritesOnlyOnSuccess) {
         const bool succeeded = c.expected.Succeeded() && !refused;
         EXPECT_EQ(run.status, succeeded ? 0 : 1);
         if (succeeded) {
-            // "x.dat → x.txt: " and the outcome; in English with what the program holds.
+            // "x.dat → x.txt: " and the outcome with what the program holds, in either language.
             const std::string names = c.pathText + " \u2192 " + c.output + ": ";
-            if (english) {
-                const std::string program = ReadFile(setUp.Folder() / c.output);
-                const auto lines = std::count(program.begin(), program.end(), '\n');
-                EXPECT_TRUE(run.out.starts_with(names + "done, " + Grouped(lines) + " lines, " +
-                                                Grouped(static_cast<std::int64_t>(program.size())) + " bytes, "))
-                    << run.out;
-                EXPECT_TRUE(run.out.ends_with(" s on " + std::to_string(c.channels) + " channels\n")) << run.out;
-            } else {
-                EXPECT_EQ(run.out, names + "終了しました\n");
-            }
+            const std::string program = ReadFile(setUp.Folder() / c.output);
+            const std::string lines = Grouped(std::count(program.begin(), program.end(), '\n'));
+            const std::string bytes = Grouped(static_cast<std::int64_t>(program.size()));
+            const std::string channels = std::to_string(c.channels);
+            const auto [start, end] = english ? std::pair{names + "done, " + lines + " lines, " + bytes + " bytes, ",
+                                                          " s on " + channels + " channels\n"}
+                                              : std::pair{names + "終了しました（" + lines + " 行、" + bytes +
+                                                              " バイト、" + channels + " チャンネルで ",
+                                                          " 秒）\n"};
+            EXPECT_TRUE(run.out.starts_with(start)) << run.out;
+            EXPECT_TRUE(run.out.ends_with(end)) << run.out;
             EXPECT_EQ(run.err, "");
         } else if (refused) {
             EXPECT_EQ(run.out, "");
             EXPECT_EQ(run.err, MemoryRefusal(c.refusedAt.first, c.refusedAt.second, !english));
         } else {
-            // "x.dat: " and the outcome, and the system's reason where it refused.
-            std::string line = c.pathText + ": " +
+            // "x.dat: " ("x.dat → x.txt: " where the program cannot be written) and the
+            // outcome, and the system's reason where it refused.
+            const bool writing = c.expected.kind == varnolt::OutcomeKind::CannotCreate;
+            std::string line = c.pathText + (writing ? " \u2192 " + c.output : "") + ": " +
                                (english ? varnolt::OutcomeText(c.expected) : JapaneseOutcomeText(c.expected));
             if (c.expected.systemError != 0) line += ": " + SystemReason(c.expected.systemError, locale);
             EXPECT_EQ(run.out, "");
@@ -124,7 +128,7 @@ TEST(BadInput, AWriteThatFailsMidwayNamesTheFile) {
     const ProcessResult run = RunProcess({VARNOLT_COMMAND, "convert", "x.dat"}, options);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "x.dat: cannot write the program text: File too large\n");
+    EXPECT_EQ(run.err, "x.dat \u2192 x.txt: cannot write the program text: File too large\n");
     EXPECT_EQ(ReadFile(folder / "x.txt"), kEarlier);
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
         const std::string name = entry.path().filename().string();
@@ -154,7 +158,7 @@ TEST(BadInput, AnOutputTheUserMayNotReplaceIsLeftAlone) {
         bool earlierOutput;  // root's x.txt, mode 0644 or 0666
         mode_t outputMode;
         std::string err;
-        std::string out;
+        std::string out;  // how stdout begins; nothing at all where empty
     } cases[] = {
         // Refused by the file's permission, by the folder's when the temporary file is made,
         // and by the sticky folder's rule when it is renamed over root's.
@@ -163,7 +167,7 @@ TEST(BadInput, AnOutputTheUserMayNotReplaceIsLeftAlone) {
          kCannotCreate + SystemReason(EACCES, "ja_JP.UTF-8") + "\n", ""},
         {"root's output in a sticky folder", 01777, true, 0666,
          kCannotCreate + SystemReason(EPERM, "ja_JP.UTF-8") + "\n", ""},
-        {"new output in an open folder", 0777, false, 0, "", "x.dat \u2192 x.txt: 終了しました\n"},
+        {"new output in an open folder", 0777, false, 0, "", "x.dat \u2192 x.txt: 終了しました（"},
     };
     for (const Case& c : cases) {
         ScratchFolder folder;
@@ -177,7 +181,7 @@ TEST(BadInput, AnOutputTheUserMayNotReplaceIsLeftAlone) {
         options.userId = nobody;
         const ProcessResult run = RunProcess({command, "convert", "x.dat"}, options);
         EXPECT_EQ(run.err, c.err) << c.what;
-        EXPECT_EQ(run.out, c.out) << c.what;
+        EXPECT_TRUE(c.out.empty() ? run.out.empty() : run.out.starts_with(c.out)) << c.what << ": " << run.out;
         if (c.earlierOutput) {
             EXPECT_EQ(ReadFile(folder / "x.txt"), kEarlier) << c.what;
         }

@@ -69,7 +69,7 @@ TEST(VarnoltCommand, OneFileGivesTheMessageAlone) {
     WriteFile(folder / "tone.dat", ToneFile(30));
     const ProcessResult run = Varnolt(folder, {"convert", "tone.dat"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "tone.dat \u2192 tone.txt: 終了しました\n");
+    EXPECT_EQ(run.out, "tone.dat \u2192 tone.txt: 終了しました（8 行、577 バイト、4 チャンネルで 1.0 秒）\n");
     EXPECT_EQ(run.err, "");
     const std::string program = ReadFile(folder / "tone.txt");
     // Defaults: 1/30 s and four channels.
@@ -312,7 +312,9 @@ TEST(VarnoltCommand, ManyFilesOneLineEachAndTheWorstStatus) {
     WriteFile(folder / "d.dat", ToneFile(12));
     const ProcessResult run = Varnolt(folder, {"convert", "a.dat", "b.dat", "c.dat", "d.dat", "e.wav"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "a.dat \u2192 a.txt: 終了しました\nd.dat \u2192 d.txt: 終了しました\n");
+    EXPECT_EQ(run.out,
+              "a.dat \u2192 a.txt: 終了しました（5 行、340 バイト、4 チャンネルで 0.4 秒）\n"
+              "d.dat \u2192 d.txt: 終了しました（5 行、340 バイト、4 チャンネルで 0.4 秒）\n");
     EXPECT_EQ(run.err,
               "b.dat: ファイルが見つかりません\n"
               "c.dat: 発音単位が違います （1/25秒）; --unit 15、20、30、60 で発音単位を指定して下さい\n"
@@ -330,9 +332,9 @@ TEST(VarnoltCommand, AWriteThatFailsMidwayKeepsThePreviousOutput) {
     // The 115-byte program fits under the limit, the big one not.
     const ProcessResult run = Varnolt(folder, {"convert", "big.dat", "small.dat"}, 4096);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "small.dat \u2192 small.txt: 終了しました\n");
+    EXPECT_EQ(run.out, "small.dat \u2192 small.txt: 終了しました（3 行、115 バイト、4 チャンネルで 0.0 秒）\n");
     // The system's reason in the locale's language.
-    EXPECT_EQ(run.err, "big.dat: プログラムのテキストを書き込めません: ファイルが大きすぎます\n");
+    EXPECT_EQ(run.err, "big.dat \u2192 big.txt: プログラムのテキストを書き込めません: ファイルが大きすぎます\n");
     EXPECT_EQ(ReadFile(folder / "big.txt"), "previous program\r\n");
     EXPECT_EQ(ReadFile(folder / "small.txt").size(), 115u);
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {

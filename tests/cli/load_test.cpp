@@ -78,7 +78,7 @@ TEST(Load, AThousandFilesInOneCallWithFlatMemory) {
             ASSERT_EQ(std::filesystem::exists(output), isGood) << output;
             if (isGood) {
                 const std::string name = "f" + std::to_string(i);
-                ASSERT_NE(result.out.find(name + ".dat \u2192 " + name + ".txt: 終了しました\n"), std::string::npos);
+                ASSERT_NE(result.out.find(name + ".dat \u2192 " + name + ".txt: 終了しました（"), std::string::npos);
             }
         }
         peakKb[run] = result.maxRssKb;
@@ -119,7 +119,8 @@ TEST(Load, TwoProcessesOnTheSameInputNeverMixTheirOutput) {
         const ProcessResult results[2] = {first.Wait(), second.Wait()};
         for (const ProcessResult& result : results) {
             // Converted, or refused while the other held the input: nothing else.
-            ASSERT_TRUE((result.status == 0 && result.out == "x.dat \u2192 x.txt: 終了しました\n") ||
+            ASSERT_TRUE((result.status == 0 && result.out.starts_with("x.dat \u2192 x.txt: 終了しました（") &&
+                         result.out.ends_with(" 秒）\n")) ||
                         (result.status == 1 &&
                          result.err == "x.dat: ファイルをオープンできません: リソースが一時的に利用できません\n"))
                 << result.out << result.err;

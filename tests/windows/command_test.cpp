@@ -139,7 +139,7 @@ TEST(WindowsOnly, AReadOnlyProgramIsNotReplacedAndNothingIsLeftBehind) {
     const FolderState before = StateOf(folder.Path());
     ProcessOptions options{folder.Path().string()};
     options.locale = "C";
-    ExpectRefusal(WindowsVarnolt({"convert", "x.dat"}, options), "x.dat: cannot create the file");
+    ExpectRefusal(WindowsVarnolt({"convert", "x.dat"}, options), "x.dat \u2192 x.txt: cannot create the file");
     EXPECT_EQ(StateOf(folder.Path()), before);
 }
 

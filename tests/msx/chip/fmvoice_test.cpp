@@ -70,6 +70,12 @@ TEST(FmVoice, LengthsRoundToWholeTicksCarryingTheRest) {
     // Sounding up to tick 12, near silence in the last tick once the release is over.
     EXPECT_GT(Rms(sound, 11 * kTickSamples, 12 * kTickSamples), 0.6);
     EXPECT_LT(Rms(sound, 12 * kTickSamples + 96, 13 * kTickSamples), 0.02);
+    // The score lasts to the rest's end; its sound to the last note's. A channel that only
+    // rests adds length, not sound.
+    const std::vector<ChannelScore> both{score, {{20.0, -1, 0, false}}};
+    EXPECT_EQ(ScoreTicks(both), 20);
+    EXPECT_EQ(SoundingTicks(both), 12);
+    EXPECT_EQ(SoundingTicks({both[1]}), 0);
 }
 
 TEST(FmVoice, StrikesTiesAndRestsBehaveAsOnTheChip) {
