@@ -34,6 +34,10 @@ constexpr std::array<std::string_view, 48> kFunctionKeywords{
     "PAD",    "DSKF",   "FPOS", "CVI",  "CVS",  "CVD",  "EOF",  "LOC",  "LOF", "MKI$",  "MKS$",  "MKD$"};
 
 constexpr unsigned char kFirstKeywordCode = 0x81;
+// Codes from TO on (THEN, ... and the operators) begin no statement.
+constexpr auto kFirstNonStatementCode = static_cast<unsigned char>(
+    kFirstKeywordCode +
+    (std::find(kStatementKeywords.begin(), kStatementKeywords.end(), "TO") - kStatementKeywords.begin()));
 constexpr unsigned char kFunctionPrefix = 0xFF;
 constexpr unsigned char kColon = ':';
 constexpr unsigned char kRemCode = 0x8F;
@@ -100,6 +104,16 @@ Keyword KeywordAt(std::string_view text) {
     }
     return {};
 }
+
+}  // namespace
+
+bool BeginsWithStatementKeyword(std::string_view text) {
+    if (text.empty()) return false;
+    const Keyword keyword = KeywordAt(text);
+    return !keyword.name.empty() && !keyword.function && keyword.code < kFirstNonStatementCode;
+}
+
+namespace {
 
 bool IsHexDigit(char c) { return IsDigit(c) || (ToUpper(c) >= 'A' && ToUpper(c) <= 'F'); }
 

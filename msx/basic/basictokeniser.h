@@ -23,4 +23,7 @@ struct TokenisedLine {
 };
 TokenisedLine MeasureTokenisedLine(std::string_view line);
 
+// The text begins with a keyword that begins a statement of MSX-BASIC (PRINT, FOR, ...).
+bool BeginsWithStatementKeyword(std::string_view text);
+
 }  // namespace varnolt::msx

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "basiclexer.h"
+#include "basictokeniser.h"
 #include "msxmusic.h"
 #include "programfile.h"
 #include "translation.h"
@@ -240,7 +241,11 @@ private:
             octaves_.clear();  // BEEP sets every MML value back to its default
             return;
         }
-        if (!IsReadableStatement(text)) Report(Format("cannot read the statement '%1'", {ShownShortened(text)}));
+        if (IsReadableStatement(text)) return;
+        // BASIC that the converter never writes is not modelled, so not checked.
+        Report(Format(BeginsWithStatementKeyword(text) ? "'%1' is not a statement a converted program holds"
+                                                       : "cannot read the statement '%1'",
+                      {ShownShortened(text)}));
     }
 
     // PLAY [#device,] [string] [, [string]]...: every argument empty or a quoted string.

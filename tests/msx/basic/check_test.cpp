@@ -61,11 +61,14 @@ TEST(ProgramCheck, EachKindOfFinding) {
           "line 1000: PLAY string 1: octave OE (octave 21) at character 27 is out of range 1-8",
           "line 1000: PLAY string 1: octave O0 at character 32 is out of range 1-8"}},
         {"lines that cannot be read",
-         kHeader + "PLAY#2,\"A\"\r\n65529 END\r\n65530 END\r\n1000\tPLAY#2,\"A\"\r\n1010 A=1:PRINT \"HI\"\r\n",
+         kHeader + "PLAY#2,\"A\"\r\n65529 END\r\n65530 END\r\n1000\tPLAY#2,\"A\"\r\n1010 A=1:PRINT \"HI\"\r\n"
+                   "1020 TO 5\r\n",
          {"physical line 4: no line number at the start of the line",
           "physical line 6: line number 65530 is out of range 0-65529",
           "line 1000: control byte \\x09 at character 5: LOAD may not read the line as it stands",
-          "line 1010: statement 2: cannot read the statement 'PRINT \"HI\"'"}},
+          // BASIC the converter never writes, and what is no statement at all.
+          "line 1010: statement 2: 'PRINT \"HI\"' is not a statement a converted program holds",
+          "line 1020: cannot read the statement 'TO 5'"}},
         {"PLAY statements that cannot be read (the last line has no CR LF)",
          "1000 PLAY#2,\"A\",B$\r\n1010 PLAY#2,\"A\r\n1020 PLAY#2,\"A\",\r\n1030 PLAY#2\r\n1040 PLAY#2,\"A\"B",
          {"line 1000: PLAY string 2 is not a quoted string: 'B$' cannot be checked",
