@@ -33,7 +33,8 @@ QString DoesNotFitParagraph(const msx::MemoryShortfall& shortfall) {
     return Text(
                "An MSX cannot hold this program: loaded and run, it needs %1 bytes, and an MSX2+ with a disk "
                "drive has %2 bytes free after _MUSIC (%3 bytes short). Fewer channels, the 1/15 s unit or a "
-               "shorter part analysed again make it fit.")
+               "shorter part analysed again make it fit; the command varnolt rom makes a cartridge of it, which has no "
+               "such limit.")
         .arg(shortfall.neededBytes)
         .arg(shortfall.freeBytes)
         .arg(shortfall.neededBytes - shortfall.freeBytes);

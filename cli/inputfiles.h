@@ -16,7 +16,7 @@ namespace varnolt::cli {
 // takes it.
 bool ReportWrongKindOfFile(const std::string& file);
 
-// For convert, given a file not named .dat: true when it is a recording or a program
+// For convert and plot, given a file not named .dat: true when it is a recording or a program
 // text, having said on stderr which command takes it.
 bool ReportNoAnalysisFile(const std::string& file);
 

@@ -44,6 +44,8 @@ int RunPlotCommand(CommandArguments& arguments) {
             return kExitFailed;
         }
     }
+    // A recording or a program text: say which command takes it.
+    if (outcome.kind == OutcomeKind::NotADatFile && ReportNoAnalysisFile(files.front())) return kExitFailed;
     if (!outcome.Succeeded()) {
         const std::string name = outcome.kind == OutcomeKind::CannotCreate ? InputToOutput(files.front(), output)
                                                                            : files.front();

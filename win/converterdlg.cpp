@@ -26,7 +26,7 @@ const wchar_t* FileTypeLabel(bool japanese) { return japanese ? L"DAT File  （ 
 constexpr const char* kDoesNotFit =
     "An MSX cannot hold this program: loaded and run, it needs %1 bytes, and an MSX2+ with a disk drive has %2 "
     "bytes free after _MUSIC (%3 bytes short). Fewer channels, the 1/15 s unit or a shorter part analysed again "
-    "make it fit.";
+    "make it fit; the command varnolt rom makes a cartridge of it, which has no such limit.";
 
 // Resource languages of the two templates in varnolt.rc.
 WORD TemplateLanguage(bool japanese) {

@@ -360,10 +360,12 @@ private slots:
             << "100"
             << Say("終了しました\n\nこのプログラムはMSXのメモリに入りません。読み込んで実行するには34200バイト必要ですが、"
                    "ディスクドライブ付きのMSX2+で_MUSICの後に空いているのは22607バイトです（11593バイト不足）。"
-                   "チャンネル数を減らすか、発音単位を1/15秒にするか、短い部分だけを解析し直して下さい。",
+                   "チャンネル数を減らすか、発音単位を1/15秒にするか、短い部分だけを解析し直して下さい。"
+                   "コマンド varnolt rom でカートリッジにすれば、この制限はありません。",
                    "done\n\nAn MSX cannot hold this program: loaded and run, it needs 34200 bytes, and an MSX2+ with a "
                    "disk drive has 22607 bytes free after _MUSIC (11593 bytes short). Fewer channels, the 1/15 s unit "
-                   "or a shorter part analysed again make it fit.")
+                   "or a shorter part analysed again make it fit; the command varnolt rom makes a cartridge of it, "
+                   "which has no such limit.")
             << warning << true;
     }
 

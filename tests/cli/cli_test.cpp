@@ -224,9 +224,9 @@ TEST(VarnoltCommand, CheckPreviewVgmAndRomSayWhatKindOfFileTheyWereGiven) {
     EXPECT_FALSE(std::filesystem::exists(folder / "s1.rom"));
 }
 
-// convert given what is not named .dat: a recording or a program text is told with the
-// command that takes it; other bytes get the plain refusal. Nothing is written.
-TEST(VarnoltCommand, ConvertSaysWhichCommandTakesARecordingOrAProgram) {
+// convert and plot given what is not named .dat: a recording or a program text is told with
+// the command that takes it; other bytes get the plain refusal. Nothing is written.
+TEST(VarnoltCommand, ConvertAndPlotSayWhichCommandTakesARecordingOrAProgram) {
     ScratchFolder folder;
     WriteFile(folder / "a b.wav", std::string("RIFF\x24\x00\x00\x00WAVEfmt ", 16));
     WriteFile(folder / "hello.txt", "10 _MUSIC\r\n");
@@ -244,12 +244,14 @@ TEST(VarnoltCommand, ConvertSaysWhichCommandTakesARecordingOrAProgram) {
     ProcessOptions english{folder.Path().string()};
     english.locale = "C";
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const ProcessResult run = varnolt::testing::RunVarnolt({"convert", c.name}, english);
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, c.english + "\n");
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(Varnolt(folder, {"convert", c.name}).err, c.japanese + "\n");
+        for (const std::string command : {"convert", "plot"}) {
+            SCOPED_TRACE(c.name + " " + command);
+            const ProcessResult run = varnolt::testing::RunVarnolt({command, c.name}, english);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, c.english + "\n");
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(Varnolt(folder, {command, c.name}).err, c.japanese + "\n");
+        }
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()),
               3);
