@@ -257,6 +257,47 @@ TEST(VarnoltCommand, ConvertAndPlotSayWhichCommandTakesARecordingOrAProgram) {
               3);
 }
 
+// A program too large for the memory given, at every unit and channel count: the advice
+// names --unit 15 unless it is the unit, and fewer channels exactly when three would fit.
+TEST(VarnoltCommand, TooLargeProgramsAreAdvisedOnlyWhatWouldMakeThemFit) {
+    ScratchFolder folder;
+    ProcessOptions english{folder.Path().string()};
+    english.locale = "C";
+    const auto convert = [&](int unit, int channels, int memory) {
+        return varnolt::testing::RunVarnolt({"convert", "--unit", std::to_string(unit), "--channels",
+                                             std::to_string(channels), "--memory", std::to_string(memory), "x.dat"},
+                                            english);
+    };
+    for (const int unit : {15, 20, 30, 60}) {
+        WriteFile(folder / "x.dat", ToneFile(40, unit));
+        // What the three-channel program needs, as the refusal at a small memory states it.
+        const std::string refusal = convert(unit, 3, 100).err;
+        const std::size_t at = refusal.find("the program needs ");
+        ASSERT_NE(at, std::string::npos) << refusal;
+        const int threeChannelBytes = std::stoi(refusal.substr(at + 18));
+        for (const int channels : {3, 4, 5}) {
+            for (const int memory : {threeChannelBytes, threeChannelBytes - 1}) {
+                SCOPED_TRACE("unit " + std::to_string(unit) + ", " + std::to_string(channels) + " channels, " +
+                             std::to_string(memory) + " bytes");
+                const ProcessResult run = convert(unit, channels, memory);
+                if (channels == 3 && memory == threeChannelBytes) {
+                    EXPECT_EQ(run.status, 0) << run.err;
+                    continue;
+                }
+                const bool fewer = channels > 3 && memory == threeChannelBytes;
+                const std::string ways = fewer ? (unit != 15 ? "fewer channels, --unit 15 or " : "fewer channels or ")
+                                               : (unit != 15 ? "--unit 15 or " : "");
+                const std::string advice = ways +
+                                           (ways.empty() ? "a shorter part (--start/--duration in analyse) makes"
+                                                         : "a shorter part (--start/--duration in analyse) make") +
+                                           " it fit; varnolt rom makes a cartridge of it, which has no such limit\n";
+                EXPECT_EQ(run.status, 1);
+                EXPECT_TRUE(run.err.ends_with(" bytes free given by --memory; " + advice)) << run.err;
+            }
+        }
+    }
+}
+
 TEST(VarnoltCommand, VgmAndRomWriteTheChipsFilesBesideTheProgram) {
     ScratchFolder folder;
     std::filesystem::copy_file(VARNOLT_EXAMPLES_DIR "/glide.txt", folder / "glide.txt");
