@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <numbers>
@@ -261,6 +262,35 @@ TEST(Analyse, AChosenPartOnlyAndTheLengthLimit) {
     const ProcessResult tooLate = Varnolt({"analyse", "--start", "601", folder / "long.wav"});
     EXPECT_EQ(tooLate.status, 1);
     EXPECT_NE(tooLate.err.find("past the end of the recording (601.0 s)"), std::string::npos) << tooLate.err;
+}
+
+// On a terminal (a pseudo-terminal, through script(1)) work that lasts past half a second
+// shows one line rewritten in place, ended at 100 %; the same run into a pipe shows none.
+TEST(Analyse, ShowsProgressOnATerminalOnly) {
+    ScratchFolder folder;
+    const int rate = 16000;
+    std::vector<double> sound = SumOfSines({{200, 800, 0.3}, {1200, 300, 0.2}}, 590.0, rate);
+    // Noise, so that every frame has partials to pick from: seconds of work.
+    std::uint32_t seed = 1;
+    for (double& sample : sound) {
+        seed = seed * 1664525u + 1013904223u;
+        sample += 0.05 * (static_cast<double>(seed >> 8) / (1u << 24) - 0.5);
+    }
+    const std::string recording = folder / "long.wav";
+    WriteWav(recording, sound, rate);
+    ProcessOptions options;
+    options.locale = "C";
+    const ProcessResult terminal = RunProcess(
+        {"/usr/bin/script", "-qec", std::string("'") + VARNOLT_COMMAND + "' analyse '" + recording + "'", "/dev/null"},
+        options);
+    ASSERT_EQ(terminal.status, 0) << terminal.out << terminal.err;
+    const std::string line = "\ranalysing " + recording + ": ";
+    // The terminal ends the line with CR LF.
+    EXPECT_NE(terminal.out.find(line + "100%\r\n"), std::string::npos) << terminal.out;
+    EXPECT_EQ(terminal.out.find("\n" + line), std::string::npos) << "a progress line not rewritten in place";
+    const ProcessResult pipe = Varnolt({"analyse", "--force", recording});
+    ASSERT_EQ(pipe.status, 0) << pipe.err;
+    EXPECT_EQ(pipe.err.find("analysing"), std::string::npos) << pipe.err;
 }
 
 TEST(Analyse, RefusesWhatItCannotReadAndLeavesNoOutput) {
