@@ -9,8 +9,8 @@
 namespace varnolt::audio {
 
 // Output sample m sits at input time m * fromRate / toRate and is the input filtered by a
-// Kaiser-windowed sinc whose cutoff is half the lower of the two rates. The input before
-// its first sample counts as silence. Each output sample sums the same products in the
+// Kaiser-windowed sinc whose cutoff is half the lower of the two rates, summed in floats
+// (some 140 dB under the signal). The input before its first sample counts as silence. Each output sample sums the same products in the
 // same order whatever blocks the input comes in, so the output is the same to the bit.
 // Memory stays bounded by the filter and the largest block given.
 class Resampler {
@@ -40,12 +40,12 @@ private:
     int phases_;
     // phases_ rows of taps_ coefficients, each row for one fractional position; shared by
     // copies, as it never changes.
-    std::shared_ptr<const std::vector<double>> kernel_;
+    std::shared_ptr<const std::vector<float>> kernel_;
 
     std::int64_t nextBase_ = 0;      // the input sample at or before the next output's position
     std::int64_t nextFraction_ = 0;  // and how far past it, in 1/denominator_ of a sample
     std::int64_t received_ = 0;      // input samples given so far
-    std::vector<double> history_;    // input from historyStart_ on; zeros before the first
+    std::vector<float> history_;     // input from historyStart_ on; zeros before the first
     std::int64_t historyStart_ = 0;
 };
 

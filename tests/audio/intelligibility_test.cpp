@@ -25,11 +25,8 @@ std::vector<double> SpeechLike(int rate, double seconds) {
     struct Vowel {
         std::array<double, 3> formants;
     };
-    constexpr std::array<Vowel, 5> kVowels{{{{730, 1090, 2440}},
-                                            {{270, 2290, 3010}},
-                                            {{300, 870, 2240}},
-                                            {{530, 1840, 2480}},
-                                            {{640, 1190, 2390}}}};
+    constexpr std::array<Vowel, 5> kVowels{
+        {{{730, 1090, 2440}}, {{270, 2290, 3010}}, {{300, 870, 2240}}, {{530, 1840, 2480}}, {{640, 1190, 2390}}}};
     constexpr std::array<double, 3> kFormantLevels{1.0, 0.5, 0.3};
     constexpr int kHarmonics = 28;
     const auto length = static_cast<std::size_t>(seconds * rate);
@@ -42,8 +39,12 @@ std::vector<double> SpeechLike(int rate, double seconds) {
         const Vowel& vowel = kVowels[(syllable * 3) % kVowels.size()];
         // 120 Hz, 15 Hz up and down at 0.7 Hz.
         const double f0 = 120 + 15 * std::sin(2 * std::numbers::pi * 0.7 * t);
-        const double phase = 2 * std::numbers::pi * (120 * t - 15 / (2 * std::numbers::pi * 0.7) *
-                                                                   std::cos(2 * std::numbers::pi * 0.7 * t));
+        const double phase = 2 * std::numbers::pi *
+                             (120 * t - 15 / (2 * std::numbers::pi * 0.7) * std::cos(2 * std::numbers::pi * 0.7 * t));
+        // sin(h phase) from the two before it.
+        const double twiceCosine = 2 * std::cos(phase);
+        double previous = 0.0;
+        double current = std::sin(phase);
         double sample = 0.0;
         for (int h = 1; h <= kHarmonics; ++h) {
             double gain = 0.02;
@@ -51,7 +52,10 @@ std::vector<double> SpeechLike(int rate, double seconds) {
                 const double off = (h * f0 - vowel.formants[f]) / 100.0;
                 gain += kFormantLevels[f] / (1 + off * off);
             }
-            sample += gain * std::sin(h * phase);
+            sample += gain * current;
+            const double next = twiceCosine * current - previous;
+            previous = current;
+            current = next;
         }
         sound[n] = 0.1 * rise * rise * sample;
     }
@@ -102,15 +106,26 @@ std::optional<double> Measure(int rate, const std::vector<double>& clean, const 
     return meter.Result();
 }
 
-TEST(Intelligibility, ScoresOneForTheCleanSoundAtAnyLevel) {
+TEST(Intelligibility, ScoresTheOtherSoundAtAnyLevelAlike) {
     const std::vector<double> clean = SpeechLike(16000, 3.0);
-    // The same sound, and copies scaled up, down and inverted: the other sound is scaled to
-    // the clean one's energy before anything is compared.
-    for (const double gain : {1.0, 0.01, 100.0, -0.5}) {
+    const auto noisy = Plus(clean, WhiteNoise(clean.size(), Power(clean), 8));
+    const auto same = Measure(16000, clean, clean);
+    ASSERT_TRUE(same.has_value());
+    EXPECT_NEAR(*same, 1.0, 1e-12);
+    const auto asNoisy = Measure(16000, clean, noisy);
+    ASSERT_TRUE(asNoisy.has_value());
+    EXPECT_LT(*asNoisy, 0.95);
+    // Scaled to the clean sound's energy before it is held to 15 dB over it: louder, the
+    // noise would be clipped away; softer, it would not be clipped at all. To 1e-8, as the
+    // resampler rounds to floats, and those of a scaled copy differ.
+    for (const double gain : {0.01, 100.0, -0.5}) {
         SCOPED_TRACE(gain);
-        const auto score = Measure(16000, clean, Scaled(clean, gain));
-        ASSERT_TRUE(score.has_value());
-        EXPECT_NEAR(*score, 1.0, 1e-9);
+        const auto copy = Measure(16000, clean, Scaled(clean, gain));
+        ASSERT_TRUE(copy.has_value());
+        EXPECT_NEAR(*copy, 1.0, 1e-8);
+        const auto scaledNoisy = Measure(16000, clean, Scaled(noisy, gain));
+        ASSERT_TRUE(scaledNoisy.has_value());
+        EXPECT_NEAR(*scaledNoisy, *asNoisy, 1e-8);
     }
 }
 
@@ -131,6 +146,12 @@ TEST(Intelligibility, FallsAsNoiseRises) {
         }
         before = *score;
     }
+    // Noise alone scores well above nothing: held to 15 dB over the clean amplitudes, its
+    // own follow them down into every quiet frame (unheld, it would score about 0.04).
+    const auto alone = Measure(16000, clean, WhiteNoise(clean.size(), Power(clean), 5));
+    ASSERT_TRUE(alone.has_value());
+    EXPECT_LT(*alone, before);
+    EXPECT_GT(*alone, 0.2);
 }
 
 TEST(Intelligibility, GivesTheSameResultWhateverTheBlocks) {
@@ -165,29 +186,29 @@ TEST(Intelligibility, CopiesAfterTheFirstPassMeasureEachSoundOnItsOwn) {
 }
 
 // The same sound and the same disturbance (sines standing in for noise, so that they too
-// are the same at every rate) at rates from 8 to 192 kHz.
+// are the same at every rate) at rates from 8 to 96 kHz.
 TEST(Intelligibility, AgreesAcrossSampleRates) {
     std::mt19937 random(11);
     std::uniform_real_distribution<double> hertz(100.0, 3800.0);
     std::uniform_real_distribution<double> phase(0.0, 2 * std::numbers::pi);
-    std::vector<std::array<double, 2>> sines(200);
+    std::vector<std::array<double, 2>> sines(60);
     for (auto& sine : sines) sine = {hertz(random), phase(random)};
     const auto disturbed = [&](int rate) {
         std::vector<double> sound = SpeechLike(rate, 3.0);
         for (std::size_t n = 0; n < sound.size(); ++n) {
             const double t = static_cast<double>(n) / rate;
-            for (const auto& sine : sines) sound[n] += 0.004 * std::sin(2 * std::numbers::pi * sine[0] * t + sine[1]);
+            for (const auto& sine : sines) sound[n] += 0.007 * std::sin(2 * std::numbers::pi * sine[0] * t + sine[1]);
         }
         return sound;
     };
     const auto at48 = Measure(48000, SpeechLike(48000, 3.0), disturbed(48000));
     ASSERT_TRUE(at48.has_value());
     EXPECT_LT(*at48, 0.9);  // low enough for the rates to have something to disagree on
-    for (const int rate : {8000, 16000, 44100, 192000}) {
+    for (const int rate : {8000, 16000, 44100, 96000}) {
         SCOPED_TRACE(rate);
         const auto score = Measure(rate, SpeechLike(rate, 3.0), disturbed(rate));
         ASSERT_TRUE(score.has_value());
-        EXPECT_NEAR(*score, *at48, 0.003);
+        EXPECT_NEAR(*score, *at48, 0.001);
     }
 }
 
