@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <numeric>
 #include <optional>
 #include <random>
 #include <span>
@@ -104,6 +105,121 @@ std::optional<double> Measure(int rate, const std::vector<double>& clean, const 
         meter.AddBoth(std::span(a).subspan(at, size), std::span(b).subspan(at, size));
     }
     return meter.Result();
+}
+
+// The measure computed plainly, on whole sounds at 10 kHz (rounded to floats, as the meter's
+// resampler hands them on), each step on all frames before the next; a DFT for the spectra.
+// The sounds must end in silence, so that only whole frames count.
+double WholeSoundMeasure(std::vector<double> clean, std::vector<double> other) {
+    constexpr int kFrame = 256;
+    constexpr int kHop = 128;
+    constexpr int kLength = 512;
+    constexpr int kBands = 15;
+    constexpr int kRun = 30;
+    for (auto* sound : {&clean, &other}) {
+        for (double& sample : *sound) sample = static_cast<float>(sample);
+    }
+    std::vector<double> hann(kFrame);
+    for (int n = 0; n < kFrame; ++n) hann[n] = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * n / kFrame);
+    std::vector<double> cosines(kLength);
+    std::vector<double> sines(kLength);
+    for (int n = 0; n < kLength; ++n) {
+        cosines[n] = std::cos(2 * std::numbers::pi * n / kLength);
+        sines[n] = std::sin(2 * std::numbers::pi * n / kLength);
+    }
+    // Frames within 40 dB of the clean sound's loudest, windowed and added up again.
+    std::vector<int> starts;
+    std::vector<double> energies;
+    for (std::size_t start = 0; start + kFrame <= clean.size(); start += kHop) {
+        double energy = 0.0;
+        for (int n = 0; n < kFrame; ++n) energy += std::pow(clean[start + n] * hann[n], 2);
+        starts.push_back(static_cast<int>(start));
+        energies.push_back(energy);
+    }
+    const double loudest = *std::max_element(energies.begin(), energies.end());
+    std::vector<double> rebuiltClean;
+    std::vector<double> rebuiltOther;
+    for (std::size_t f = 0; f < starts.size(); ++f) {
+        if (energies[f] <= loudest * 1e-4) continue;
+        const std::size_t at = rebuiltClean.size() < kHop ? 0 : rebuiltClean.size() - kHop;
+        rebuiltClean.resize(at + kFrame);
+        rebuiltOther.resize(at + kFrame);
+        for (int n = 0; n < kFrame; ++n) {
+            rebuiltClean[at + n] += clean[starts[f] + n] * hann[n];
+            rebuiltOther[at + n] += other[starts[f] + n] * hann[n];
+        }
+    }
+    // Band amplitudes of each frame of the rebuilt sounds.
+    std::array<int, kBands + 1> edges{};
+    for (int b = 0; b <= kBands; ++b)
+        edges[b] = static_cast<int>(std::lround(150 * std::pow(2.0, (2 * b - 1) / 6.0) * kLength / 10000));
+    const auto amplitudes = [&](const std::vector<double>& sound) {
+        std::vector<std::array<double, kBands>> frames;
+        for (std::size_t start = 0; start + kFrame <= sound.size(); start += kHop) {
+            auto& bands = frames.emplace_back();
+            for (int b = 0; b < kBands; ++b) {
+                for (int k = edges[b]; k < edges[b + 1]; ++k) {
+                    double re = 0.0;
+                    double im = 0.0;
+                    for (int n = 0; n < kFrame; ++n) {
+                        const double sample = sound[start + n] * hann[n];
+                        re += sample * cosines[k * n % kLength];
+                        im -= sample * sines[k * n % kLength];
+                    }
+                    bands[b] += re * re + im * im;
+                }
+                bands[b] = std::sqrt(bands[b]);
+            }
+        }
+        return frames;
+    };
+    const auto x = amplitudes(rebuiltClean);
+    const auto y = amplitudes(rebuiltOther);
+    double sum = 0.0;
+    int count = 0;
+    for (std::size_t end = kRun; end <= x.size(); ++end) {
+        for (int b = 0; b < kBands; ++b) {
+            std::vector<double> xs;
+            std::vector<double> ys;
+            for (std::size_t m = end - kRun; m < end; ++m) {
+                xs.push_back(x[m][b]);
+                ys.push_back(y[m][b]);
+            }
+            double xx = 0.0;
+            double yy = 0.0;
+            for (int n = 0; n < kRun; ++n) {
+                xx += xs[n] * xs[n];
+                yy += ys[n] * ys[n];
+            }
+            for (int n = 0; n < kRun; ++n)
+                ys[n] = std::min(ys[n] * std::sqrt(xx / yy), (1 + std::pow(10.0, 0.75)) * xs[n]);
+            const double xMean = std::accumulate(xs.begin(), xs.end(), 0.0) / kRun;
+            const double yMean = std::accumulate(ys.begin(), ys.end(), 0.0) / kRun;
+            double xy = 0.0;
+            xx = 0.0;
+            yy = 0.0;
+            for (int n = 0; n < kRun; ++n) {
+                xy += (xs[n] - xMean) * (ys[n] - yMean);
+                xx += (xs[n] - xMean) * (xs[n] - xMean);
+                yy += (ys[n] - yMean) * (ys[n] - yMean);
+            }
+            sum += xy / std::sqrt(xx * yy);
+            ++count;
+        }
+    }
+    return sum / count;
+}
+
+TEST(Intelligibility, AgreesWithTheMeasureOnWholeSounds) {
+    // Pauses that drop frames, and a sound that ends in one.
+    const std::vector<double> clean = SpeechLike(10000, 4.0);
+    for (const double snr : {10.0, -5.0}) {
+        SCOPED_TRACE(snr);
+        const auto noisy = Plus(clean, WhiteNoise(clean.size(), Power(clean) / std::pow(10.0, snr / 10), 6));
+        const auto score = Measure(10000, clean, noisy, 1000, 333);
+        ASSERT_TRUE(score.has_value());
+        EXPECT_NEAR(*score, WholeSoundMeasure(clean, noisy), 1e-9);
+    }
 }
 
 TEST(Intelligibility, ScoresTheOtherSoundAtAnyLevelAlike) {
