@@ -21,7 +21,8 @@ constexpr int kHop = kFrame / 2;
 constexpr int kFftLength = 512;
 constexpr int kBands = 15;
 constexpr double kLowestCentreHz = 150.0;
-constexpr int kSegment = 30;              // frames correlated at a time: 384 ms
+constexpr int kSegment = 30;  // frames correlated at a time: 384 ms
+constexpr std::size_t kSegmentTwice = 2 * std::size_t{kSegment};
 constexpr double kKeptEnergy = 1e-4;      // frames 40 dB under the loudest are dropped
 constexpr std::size_t kBlockPart = 4096;  // input samples resampled at a time
 // The other sound's band amplitudes are held to this many times the clean ones': a
@@ -186,8 +187,8 @@ struct IntelligibilityMeter::State {
     ScratchFft fft;
     // Each band's amplitudes over the last kSegment rebuilt frames, written twice, kSegment
     // apart, so that the last kSegment always lie side by side.
-    std::array<std::array<double, 2 * kSegment>, kBands> cleanBands{};
-    std::array<std::array<double, 2 * kSegment>, kBands> otherBands{};
+    std::array<std::array<double, kSegmentTwice>, kBands> cleanBands{};
+    std::array<std::array<double, kSegmentTwice>, kBands> otherBands{};
     std::int64_t rebuiltFrames = 0;
     double correlationSum = 0.0;
     std::int64_t correlations = 0;

@@ -37,7 +37,7 @@ std::vector<double> SpeechLike(int rate, double seconds) {
         const auto syllable = static_cast<int>(t * 4);
         if (syllable % 4 == 3) continue;
         const double rise = std::sin(std::numbers::pi * (t * 4 - syllable));
-        const Vowel& vowel = kVowels[(syllable * 3) % kVowels.size()];
+        const Vowel& vowel = kVowels[static_cast<std::size_t>(syllable) * 3 % kVowels.size()];
         // 120 Hz, 15 Hz up and down at 0.7 Hz.
         const double f0 = 120 + 15 * std::sin(2 * std::numbers::pi * 0.7 * t);
         const double phase = 2 * std::numbers::pi *

@@ -74,7 +74,7 @@ TEST(Resampler, GivesTheSameSamplesWhateverTheBlocks) {
         const std::vector<double> whole = Resample(from, 10000, input, input.size());
         // Every sample the input reaches: from the first to the filter's reach past the last.
         const Resampler resampler(from, 10000);
-        const double last = (input.size() - 1 + resampler.Taps() / 2.0) * 10000 / from;
+        const double last = (static_cast<double>(input.size()) - 1 + resampler.Taps() / 2.0) * 10000 / from;
         EXPECT_NEAR(static_cast<double>(whole.size()), last, 2.0);
         for (const std::size_t block : {1, 7, 1000, 4097}) {
             SCOPED_TRACE(block);
