@@ -25,8 +25,8 @@ constexpr int kSegment = 30;  // frames correlated at a time: 384 ms
 constexpr std::size_t kSegmentTwice = 2 * std::size_t{kSegment};
 constexpr double kKeptEnergy = 1e-4;      // frames 40 dB under the loudest are dropped
 constexpr std::size_t kBlockPart = 4096;  // input samples resampled at a time
-// The other sound's band amplitudes are held to this many times the clean ones': a
-// signal-to-distortion ratio of no less than -15 dB.
+// The other sound's band amplitudes are clipped at this many times the clean ones': what
+// they exceed the clean ones by is at most 15 dB over them.
 const double kMostOver = 1.0 + std::pow(10.0, 15.0 / 20.0);
 
 // The periodic Hann window: frames half a window apart add up to the sound itself.

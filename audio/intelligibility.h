@@ -12,9 +12,10 @@ namespace varnolt::audio {
 // sound more than 40 dB under its loudest are dropped from both, and each rebuilt from the
 // frames kept, added where they overlap. Of each rebuilt frame's spectrum (zero-padded to
 // 512) the 15 one-third-octave bands from 150 Hz; in each band, the last 30 frames' band
-// amplitudes of the other sound scaled to the clean ones' energy and held to at most 15 dB
-// over them, then correlated with the clean ones'. The result is the mean correlation over
-// the bands and every such run of 30 frames: up to 1, higher is more intelligible.
+// amplitudes of the other sound scaled to the clean ones' energy, clipped where they exceed
+// the clean ones by more than 15 dB over them (a signal-to-distortion ratio of -15 dB), and
+// correlated with the clean ones. The result is the mean correlation over the bands and
+// every such run of 30 frames: up to 1, higher is more intelligible.
 //
 // Pass 1 (AddReference) gives the clean sound alone, from its start, to find its loudest
 // frame; pass 2 (AddBoth) the clean and the other sound side by side, from their start to

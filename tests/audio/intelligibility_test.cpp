@@ -231,7 +231,7 @@ TEST(Intelligibility, ScoresTheOtherSoundAtAnyLevelAlike) {
     const auto asNoisy = Measure(16000, clean, noisy);
     ASSERT_TRUE(asNoisy.has_value());
     EXPECT_LT(*asNoisy, 0.95);
-    // Scaled to the clean sound's energy before it is held to 15 dB over it: louder, the
+    // Scaled to the clean sound's energy before it is clipped 15 dB over it: louder, the
     // noise would be clipped away; softer, it would not be clipped at all. To 1e-8, as the
     // resampler rounds to floats, and those of a scaled copy differ.
     for (const double gain : {0.01, 100.0, -0.5}) {
@@ -262,8 +262,8 @@ TEST(Intelligibility, FallsAsNoiseRises) {
         }
         before = *score;
     }
-    // Noise alone scores well above nothing: held to 15 dB over the clean amplitudes, its
-    // own follow them down into every quiet frame (unheld, it would score about 0.04).
+    // Noise alone scores well above nothing: clipped 15 dB over the clean amplitudes, its
+    // own follow them down into every quiet frame (unclipped, it would score about 0.04).
     const auto alone = Measure(16000, clean, WhiteNoise(clean.size(), Power(clean), 5));
     ASSERT_TRUE(alone.has_value());
     EXPECT_LT(*alone, before);
@@ -376,7 +376,7 @@ TEST(Intelligibility, SaysWhenThereIsTooLittleToMeasure) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // Noise as the other sound: measured, it is a number, whatever the clean sound is.
+        // The other sound is noise throughout: the clean sound alone decides.
         const auto score = Measure(16000, c.clean, WhiteNoise(std::max<std::size_t>(c.clean.size(), 16000), 0.01, 2));
         EXPECT_EQ(score.has_value(), c.measurable);
     }
