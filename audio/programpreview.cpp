@@ -27,7 +27,7 @@ ProgramPreview PreviewProgram(std::string_view text, int sampleRate, const msx::
     return preview;
 }
 
-void WritePreviewWav(const ProgramPreview& preview, const std::function<void(std::string_view bytes)>& write,
+void WritePreviewWav(const ProgramPreview& preview, const WriteFunction& write,
                      const msx::RenderProgressFunction& progress) {
     write(Pcm16WavHeader(1, preview.sampleRate, preview.samples));
     std::string bytes;

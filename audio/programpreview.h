@@ -1,14 +1,14 @@
 // A program text played as the MSX-MUSIC FM channels would play it, into a WAV file's
-// bytes: checked first, what PLAY would refuse refused here too.
+// bytes as they are rendered: checked first, what PLAY would refuse refused here too.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "files.h"
 #include "fmvoice.h"
 #include "programscore.h"
 
@@ -34,7 +34,7 @@ ProgramPreview PreviewProgram(std::string_view text, int sampleRate, const msx::
 
 // The preview's WAV file (mono, 16 bits), handed to write from its header on, a block of
 // samples at a time, as the chip renders them; progress, when given, sees how much is done.
-void WritePreviewWav(const ProgramPreview& preview, const std::function<void(std::string_view bytes)>& write,
+void WritePreviewWav(const ProgramPreview& preview, const WriteFunction& write,
                      const msx::RenderProgressFunction& progress = nullptr);
 
 }  // namespace varnolt::audio

@@ -188,10 +188,10 @@ void AppendLittleEndian(std::string& bytes, std::uint64_t value, int size) {
 }  // namespace
 
 std::string Pcm16WavHeader(int channels, int sampleRate, std::int64_t frames) {
-    constexpr int kBytesPerSample = 2;
+    constexpr std::uint64_t kBytesPerSample = 2;
     constexpr std::uint64_t kFormatChunkBytes = 16;
     constexpr std::uint64_t kPcm = 1;
-    const auto blockAlign = static_cast<std::uint64_t>(channels) * kBytesPerSample;
+    const std::uint64_t blockAlign = static_cast<std::uint64_t>(channels) * kBytesPerSample;
     const std::uint64_t dataBytes = static_cast<std::uint64_t>(frames) * blockAlign;
     std::string header;
     header.reserve(kPcm16WavHeaderBytes);

@@ -159,7 +159,8 @@ double LogSpectralDistance(const std::vector<double>& reference, const std::vect
                           std::vector<double>& padded) -> std::span<const double> {
         if (first + count <= sound.size()) return {sound.data() + first, count};
         padded.assign(count, 0.0);
-        if (first < sound.size()) std::copy(sound.begin() + first, sound.end(), padded.begin());
+        if (first < sound.size())
+            std::copy(sound.begin() + static_cast<std::ptrdiff_t>(first), sound.end(), padded.begin());
         return padded;
     };
     for (std::size_t first = 0; first < longest; first += kBlock) {
