@@ -8,8 +8,7 @@
 
 namespace varnolt::audio {
 
-ProgramPreview PreviewProgram(std::string_view text, int sampleRate, const msx::PlayWarningFunction& warn,
-                              const msx::RenderProgressFunction& progress) {
+ProgramPreview PreviewProgram(std::string_view text, int sampleRate, const msx::PlayWarningFunction& warn) {
     ProgramPreview preview;
     msx::ProgramScore program = msx::CheckedScoreOfProgram(text, msx::kLongestScoreTicks, warn);
     if (!program.problems.empty()) {
@@ -20,12 +19,27 @@ ProgramPreview PreviewProgram(std::string_view text, int sampleRate, const msx::
         preview.tooLong = true;
         return preview;
     }
-    const std::vector<double> sound = msx::RenderScore(program.channels, sampleRate, progress);
-    preview.wav = EncodeWav(sound, 1, sampleRate, WavSamples::Pcm16);
-    preview.seconds = static_cast<double>(sound.size()) / sampleRate;
+    preview.stream = msx::StreamOfScore(program.channels);
+    preview.sampleRate = sampleRate;
+    preview.samples = msx::RenderedLength(preview.stream, sampleRate);
+    preview.seconds = static_cast<double>(preview.samples) / sampleRate;
     preview.soundingSeconds = static_cast<double>(msx::SoundingTicks(program.channels)) / msx::kTicksPerSecond;
     preview.channelCount = program.channels.size();
     return preview;
+}
+
+void WritePreviewWav(const ProgramPreview& preview, const WriteFunction& write,
+                     const msx::RenderProgressFunction& progress) {
+    write(Pcm16WavHeader(1, preview.sampleRate, preview.samples));
+    std::string bytes;
+    msx::RenderStreamInBlocks(
+        preview.stream, preview.channelCount, preview.sampleRate,
+        [&](std::span<const double> block) {
+            bytes.clear();
+            AppendPcm16Samples(block, bytes);
+            write(bytes);
+        },
+        progress);
 }
 
 }  // namespace varnolt::audio

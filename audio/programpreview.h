@@ -1,5 +1,5 @@
 // A program text played as the MSX-MUSIC FM channels would play it, into a WAV file's
-// bytes: checked first, what PLAY would refuse refused here too.
+// bytes as they are rendered: checked first, what PLAY would refuse refused here too.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files.h"
 #include "fmvoice.h"
 #include "programscore.h"
 
@@ -17,18 +18,24 @@ namespace varnolt::audio {
 inline constexpr int kLongestPreviewMinutes = msx::kLongestScoreMinutes;
 inline constexpr std::int64_t kMostPreviewSamples = std::int64_t{kLongestPreviewMinutes} * 60 * 48000;
 
+// A program checked and ready to play; its sound is made only as it is written.
 struct ProgramPreview {
     std::vector<std::string> problems;  // what cannot be played; then there is no sound
     bool tooLong = false;               // more than kMostPreviewSamples; then there is no sound
-    std::string wav;                    // mono, 16 bits
+    msx::RegisterStream stream;         // what the channels play
+    int sampleRate = 0;
+    std::int64_t samples = 0;
     double seconds = 0.0;
     double soundingSeconds = 0.0;  // to the end of the last note: less where the program ends on rests
     std::size_t channelCount = 0;
 };
 
-// warn sees each finding of the check that plays all the same (a line LOAD would cut);
-// progress, when given, how much of the sound is rendered.
-ProgramPreview PreviewProgram(std::string_view text, int sampleRate, const msx::PlayWarningFunction& warn,
-                              const msx::RenderProgressFunction& progress = nullptr);
+// warn sees each finding of the check that plays all the same (a line LOAD would cut).
+ProgramPreview PreviewProgram(std::string_view text, int sampleRate, const msx::PlayWarningFunction& warn);
+
+// The preview's WAV file (mono, 16 bits), handed to write from its header on, a block of
+// samples at a time, as the chip renders them; progress, when given, sees how much is done.
+void WritePreviewWav(const ProgramPreview& preview, const WriteFunction& write,
+                     const msx::RenderProgressFunction& progress = nullptr);
 
 }  // namespace varnolt::audio

@@ -1,6 +1,9 @@
 #include "roadfidelity.h"
 
+#include <algorithm>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "conversion.h"
 #include "outcome.h"
@@ -14,6 +17,41 @@
 #include "translation.h"
 
 namespace varnolt::audio {
+
+namespace {
+
+// A recording read from its start a block at a time, the samples ReadWholeMono reads whole.
+class RecordingBlocks {
+public:
+    explicit RecordingBlocks(const std::string& path) : reader_(path), left_(reader_.Info().frames) {}
+
+    int Rate() const { return reader_.Info().sampleRate; }
+    bool Ended() const { return left_ == 0; }
+
+    // The next samples, up to count: fewer only at the end.
+    std::span<const double> Next(std::size_t count) {
+        block_.resize(count);
+        const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(left_, static_cast<std::int64_t>(count)));
+        const std::size_t got = wanted == 0 ? 0 : reader_.Read(block_.data(), wanted);
+        // A recording shorter than its header said ends where its samples do.
+        left_ = got < wanted ? 0 : left_ - static_cast<std::int64_t>(got);
+        return {block_.data(), got};
+    }
+
+    // The next count samples, silence past the end.
+    std::span<const double> NextPadded(std::size_t count) {
+        const std::size_t got = Next(count).size();
+        std::fill(block_.begin() + static_cast<std::ptrdiff_t>(got), block_.end(), 0.0);
+        return block_;
+    }
+
+private:
+    MonoSoundReader reader_;
+    std::int64_t left_;
+    std::vector<double> block_;
+};
+
+}  // namespace
 
 RoadFidelity MeasureRoadFidelity(const std::string& recording, int framesPerSecond, PartialPick pick,
                                  std::span<const int> channelCounts, const FidelityProgressFunction& progress) {
@@ -36,25 +74,39 @@ RoadFidelity MeasureRoadFidelity(const std::string& recording, int framesPerSeco
     }
     const std::string analysisBytes =
         analysis.Run([&](std::int64_t done, std::int64_t steps) { report(0, done, steps); });
-    int sampleRate = 0;
-    const std::vector<double> original = ReadWholeMono(recording, sampleRate);
+
+    // The recording is read a block at a time, once for its loudest window and once again
+    // beside each program's sound: no sound is ever in memory whole.
+    RecordingBlocks first(recording);
+    const int sampleRate = first.Rate();
+    SpectralDistanceMeter reference(sampleRate, kLowestPlayableHz, kHighestPlayableHz);
+    while (!first.Ended()) reference.AddReference(first.Next(msx::kRenderBlockSamples));
 
     std::int64_t stage = 1;
     for (const int channelCount : channelCounts) {
-        std::vector<double> played;
-        // Rendering is the first half of a channel count's share, the distance the second.
-        const auto rendered = [&](std::int64_t done, std::int64_t samples) { report(stage, done, 2 * samples); };
+        SpectralDistanceMeter meter = reference;
+        RecordingBlocks original(recording);
+        const auto played = [&](std::span<const double> block) {
+            meter.AddBoth(original.NextPadded(block.size()), block);
+        };
+        const auto rendered = [&](std::int64_t done, std::int64_t samples) { report(stage, done, samples); };
         const ConversionOptions options{.framesPerSecond = framesPerSecond, .channelCount = channelCount};
         const Outcome made = MakeProgram(AnalysisBytesOf(analysisBytes), options, [&](const WrittenProgram& program) {
             const msx::ProgramScore score = msx::ScoreOfProgram(program.text, msx::kLongestScoreTicks);
-            if (score.problems.empty()) played = msx::RenderScore(score.channels, sampleRate, rendered);
+            if (score.problems.empty()) msx::RenderScoreInBlocks(score.channels, sampleRate, played, rendered);
         });
         if (!made.Succeeded()) {
             fidelity.problem = OutcomeText(made);
             return fidelity;
         }
-        fidelity.channels.push_back(
-            {channelCount, LogSpectralDistance(original, played, sampleRate, kLowestPlayableHz, kHighestPlayableHz)});
+        // The recording goes on past the program's end: against silence.
+        std::vector<double> silence;
+        while (!original.Ended()) {
+            const std::span<const double> block = original.Next(msx::kRenderBlockSamples);
+            silence.assign(block.size(), 0.0);
+            meter.AddBoth(block, silence);
+        }
+        fidelity.channels.push_back({channelCount, meter.Result()});
         report(stage++, 1, 1);
     }
     return fidelity;

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "translation.h"
 
@@ -171,6 +173,59 @@ std::string EncodeWav(const std::vector<double>& samples, int channels, int samp
     sf_close(sound);
     if (written != frames) throw SoundFileError(Translate("cannot make a WAV file"));
     return std::move(file.bytes);
+}
+
+}  // namespace varnolt::audio
+
+namespace varnolt::audio {
+
+namespace {
+
+void AppendLittleEndian(std::string& bytes, std::uint64_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes += static_cast<char>(value >> (8 * i) & 0xFF);
+}
+
+}  // namespace
+
+std::string Pcm16WavHeader(int channels, int sampleRate, std::int64_t frames) {
+    constexpr std::uint64_t kBytesPerSample = 2;
+    constexpr std::uint64_t kFormatChunkBytes = 16;
+    constexpr std::uint64_t kPcm = 1;
+    const std::uint64_t blockAlign = static_cast<std::uint64_t>(channels) * kBytesPerSample;
+    const std::uint64_t dataBytes = static_cast<std::uint64_t>(frames) * blockAlign;
+    std::string header;
+    header.reserve(kPcm16WavHeaderBytes);
+    header += "RIFF";
+    AppendLittleEndian(header, kPcm16WavHeaderBytes - 8 + dataBytes, 4);
+    header += "WAVEfmt ";
+    AppendLittleEndian(header, kFormatChunkBytes, 4);
+    AppendLittleEndian(header, kPcm, 2);
+    AppendLittleEndian(header, static_cast<std::uint64_t>(channels), 2);
+    AppendLittleEndian(header, static_cast<std::uint64_t>(sampleRate), 4);
+    AppendLittleEndian(header, static_cast<std::uint64_t>(sampleRate) * blockAlign, 4);
+    AppendLittleEndian(header, blockAlign, 2);
+    AppendLittleEndian(header, 8 * kBytesPerSample, 2);
+    header += "data";
+    AppendLittleEndian(header, dataBytes, 4);
+    return header;
+}
+
+void AppendPcm16Samples(std::span<const double> samples, std::string& bytes) {
+    // As libsndfile makes them (EncodeWav): rounded to 32 bits, full scale at 2^31 and
+    // clipped there, then the upper 16 bits kept, which rounds down.
+    constexpr double kScale = 2147483648.0;
+    const std::size_t at = bytes.size();
+    bytes.resize(at + 2 * samples.size());
+    char* out = bytes.data() + at;
+    for (const double sample : samples) {
+        const double scaled = sample * kScale;
+        const std::int32_t wide = scaled >= kScale - 1 ? std::numeric_limits<std::int32_t>::max()
+                                  : scaled <= -kScale  ? std::numeric_limits<std::int32_t>::min()
+                                                       : static_cast<std::int32_t>(std::lrint(scaled));
+        const auto bits = static_cast<std::uint16_t>(wide >> 16);
+        *out++ = static_cast<char>(bits & 0xFF);
+        *out++ = static_cast<char>(bits >> 8);
+    }
 }
 
 }  // namespace varnolt::audio

@@ -1,7 +1,9 @@
 // Reading recordings through libsndfile, mixed down to one channel.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -76,5 +78,13 @@ private:
 // 16-bit integers (clipped to full scale) or as 32-bit floats.
 enum class WavSamples { Pcm16, Float32 };
 std::string EncodeWav(const std::vector<double>& samples, int channels, int sampleRate, WavSamples format);
+
+// A 16-bit WAV file written as it is made, byte for byte what EncodeWav makes of the same
+// samples: the header, whose sizes need only the number of instants to come, then the
+// samples a block at a time.
+inline constexpr std::size_t kPcm16WavHeaderBytes = 44;
+std::string Pcm16WavHeader(int channels, int sampleRate, std::int64_t frames);
+// Appends the samples as 16-bit little-endian integers, clipped to full scale.
+void AppendPcm16Samples(std::span<const double> samples, std::string& bytes);
 
 }  // namespace varnolt::audio

@@ -28,13 +28,8 @@ int Preview(const std::string& input, const OutputFile& output, int rate) {
     const std::optional<std::string> text =
         ProgramToPlay(input, output, "the preview would replace the program; name another with -o");
     if (!text) return kExitFailed;
-    audio::ProgramPreview preview;
-    {
-        Progress progress("previewing %1: %2%", input);
-        preview = audio::PreviewProgram(
-            *text, rate, [&](const std::string& warning) { PrintFailure(input, Format("warning: %1", {warning})); },
-            progress.Callback());
-    }
+    const audio::ProgramPreview preview = audio::PreviewProgram(
+        *text, rate, [&](const std::string& warning) { PrintFailure(input, Format("warning: %1", {warning})); });
     if (!preview.problems.empty()) {
         PrintUnplayable(input, preview.problems);
         return kExitFailed;
@@ -47,7 +42,14 @@ int Preview(const std::string& input, const OutputFile& output, int rate) {
         std::fprintf(stderr, "%s\n", line.c_str());
         return kExitFailed;
     }
-    const Outcome written = WriteFileAtomically(preview.wav, output.path, "the preview");
+    Outcome written;
+    {
+        // Rendered as it is written: a long preview is never in memory whole.
+        Progress progress("previewing %1: %2%", input);
+        written = WriteFileAtomically(
+            [&](const WriteFunction& write) { audio::WritePreviewWav(preview, write, progress.Callback()); },
+            output.path, "the preview");
+    }
     if (!written.Succeeded()) {
         PrintOutcome(written, InputToOutput(input, output.path) + ": ");
         return kExitFailed;

@@ -43,6 +43,10 @@ FileReadResult ReadRegularFile(const std::string& path, std::size_t largestBytes
 }
 
 Outcome WriteFileAtomically(std::string_view bytes, const std::string& outputPath, std::string_view contents) {
+    return WriteFileAtomically([&](const WriteFunction& write) { write(bytes); }, outputPath, contents);
+}
+
+Outcome WriteFileAtomically(const ProduceFunction& produce, const std::string& outputPath, std::string_view contents) {
     if (outputPath.find('\0') != std::string::npos) return {OutcomeKind::CannotCreate};
 
     // Through a symbolic link to the file it names, as an ordinary open would write.
@@ -77,15 +81,17 @@ Outcome WriteFileAtomically(std::string_view bytes, const std::string& outputPat
     } temporary{file, temporaryPath};
 
     platform::SetPermissions(file, permissions);
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const std::int64_t n = platform::Write(file, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            const int writeError = platform::LastError();
-            platform::ThrowError(writeError, Format("cannot write %1", {Translate(std::string(contents).c_str())}));
+    produce([&](std::string_view piece) {
+        std::size_t written = 0;
+        while (written < piece.size()) {
+            const std::int64_t n = platform::Write(file, piece.data() + written, piece.size() - written);
+            if (n < 0) {
+                const int writeError = platform::LastError();
+                platform::ThrowError(writeError, Format("cannot write %1", {Translate(std::string(contents).c_str())}));
+            }
+            written += static_cast<std::size_t>(n);
         }
-        written += static_cast<std::size_t>(n);
-    }
+    });
     file.Close(Format("cannot close %1", {Translate(std::string(contents).c_str())}));
     // Refused only by the folder's rules (a sticky folder, another owner): the output
     // cannot be put in place, which is what the message says; the temporary file goes.

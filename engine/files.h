@@ -57,4 +57,12 @@ FileReadResult ReadRegularFile(const std::string& path, std::size_t largestBytes
 // written in the error of a failed write or close.
 Outcome WriteFileAtomically(std::string_view bytes, const std::string& outputPath, std::string_view contents);
 
+// The same for an output made a piece at a time: produce hands each piece, in order, to
+// write, which writes it at once (a long output need never be in memory whole). Whatever
+// produce throws, a failed write included, removes what was written and passes on: the
+// previous output is left as it was.
+using WriteFunction = std::function<void(std::string_view piece)>;
+using ProduceFunction = std::function<void(const WriteFunction& write)>;
+Outcome WriteFileAtomically(const ProduceFunction& produce, const std::string& outputPath, std::string_view contents);
+
 }  // namespace varnolt

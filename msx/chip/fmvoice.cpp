@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <span>
+#include <vector>
 
 #include "ym2413.h"
 
@@ -58,12 +60,18 @@ public:
         DieAwayOver(kReleaseSeconds * rate_);
     }
 
-    void Render(std::vector<double>& mix, std::int64_t first, std::int64_t end) {
+    // Once for each stretch between register writes, as the phasor has always been
+    // renormalised: where a stretch is cut into blocks changes no sample.
+    void Renormalise() {
         // Rounding would slowly change the phasor's length; a note is short enough to keep it.
         const double length = std::hypot(cos_, sin_);
         cos_ /= length;
         sin_ /= length;
-        for (std::int64_t n = first; n < end; ++n) {
+    }
+
+    // Adds the next out.size() samples to out.
+    void Render(std::span<double> out) {
+        for (double& sample : out) {
             if (dampLeft_ > 0 && --dampLeft_ == 0) Start();
             if ((dampLeft_ > 0 || !keyDown_) && !Silent()) envelope_ *= decay_;
             if (!Silent()) {
@@ -73,7 +81,7 @@ public:
                 const double m2 = m * m;
                 const double cosM = 1 - m2 / 2 + m2 * m2 / 24;
                 const double sinM = m * (1 - m2 / 6 + m2 * m2 / 120);
-                mix[static_cast<std::size_t>(n)] += scale_ * level_ * envelope_ * (sin_ * cosM + cos_ * sinM);
+                sample += scale_ * level_ * envelope_ * (sin_ * cosM + cos_ * sinM);
             }
             const double turnedCos = cos_ * stepCos_ - sin_ * stepSin_;
             sin_ = sin_ * stepCos_ + cos_ * stepSin_;
@@ -107,6 +115,26 @@ private:
     double decay_ = 1;
     std::int64_t dampLeft_ = 0;
     bool keyDown_ = false;
+};
+
+// The output's coupling capacitor, sample by sample across blocks.
+class HighPass {
+public:
+    explicit HighPass(int sampleRate) : pole_(std::exp(-2 * std::numbers::pi * kHighPassHz / sampleRate)) {}
+
+    // Filters in place, and holds what would clip at full scale.
+    void Finish(std::span<double> samples) {
+        for (double& sample : samples) {
+            const double out = sample - previousIn_ + pole_ * previousOut_;
+            previousIn_ = sample;
+            previousOut_ = out;
+            sample = std::clamp(out, -1.0, 1.0);
+        }
+    }
+
+private:
+    double pole_;
+    double previousIn_ = 0, previousOut_ = 0;
 };
 
 // A channel's registers as written.
@@ -175,24 +203,52 @@ std::int64_t SoundingTicks(const std::vector<ChannelScore>& channels) {
     return last;
 }
 
-std::vector<double> RenderStream(const RegisterStream& stream, std::size_t channelCount, int sampleRate,
-                                 const RenderProgressFunction& progress) {
-    const auto samplesAt = [&](std::int64_t streamSample) {
-        return static_cast<std::int64_t>(
-            std::llround(static_cast<double>(streamSample) * sampleRate / static_cast<double>(kStreamRate)));
-    };
-    std::vector<double> mix(static_cast<std::size_t>(std::max<std::int64_t>(0, samplesAt(stream.endSample))));
-    const auto mixEnd = static_cast<std::int64_t>(mix.size());
+namespace {
+
+// The sample at the rate of an instant of the stream's clock.
+std::int64_t SampleAt(std::int64_t streamSample, int sampleRate) {
+    return static_cast<std::int64_t>(
+        std::llround(static_cast<double>(streamSample) * sampleRate / static_cast<double>(kStreamRate)));
+}
+
+}  // namespace
+
+std::int64_t RenderedLength(const RegisterStream& stream, int sampleRate) {
+    return std::max<std::int64_t>(0, SampleAt(stream.endSample, sampleRate));
+}
+
+void RenderStreamInBlocks(const RegisterStream& stream, std::size_t channelCount, int sampleRate,
+                          const SampleSink& sink, const RenderProgressFunction& progress, std::size_t blockSamples) {
+    const std::int64_t mixEnd = RenderedLength(stream, sampleRate);
     const auto releaseSamples = static_cast<std::int64_t>(std::ceil(kReleaseSeconds * sampleRate));
     const double scale = channelCount == 0 ? 0.0 : 1.0 / (kMixHeadroom * static_cast<double>(channelCount));
     std::vector<Carrier> carriers(channelCount, Carrier(sampleRate, scale));
     std::vector<ChannelRegisters> registers(channelCount);
+    // Each sample is the carriers' sum in channel order from 0.0, whatever the blocks.
+    std::vector<double> block(std::min(std::max<std::size_t>(blockSamples, 1), static_cast<std::size_t>(mixEnd)));
+    const auto blockLength = static_cast<std::int64_t>(block.size());
+    std::int64_t blockStart = 0;  // the sample block[0] holds
+    HighPass highPass(sampleRate);
+    const auto handOver = [&](std::int64_t end) {
+        const std::span<double> done(block.data(), static_cast<std::size_t>(end - blockStart));
+        highPass.Finish(done);
+        sink(done);
+        std::fill(done.begin(), done.end(), 0.0);
+        blockStart = end;
+    };
     std::int64_t rendered = 0;
     const auto renderTo = [&](std::int64_t end) {
         end = std::clamp(end, rendered, mixEnd);
-        for (Carrier& carrier : carriers) carrier.Render(mix, rendered, end);
+        for (Carrier& carrier : carriers) carrier.Renormalise();
         const bool advanced = end > rendered;
-        rendered = end;
+        while (rendered < end) {
+            const std::int64_t pieceEnd = std::min(end, blockStart + blockLength);
+            const std::span<double> piece(block.data() + (rendered - blockStart),
+                                          static_cast<std::size_t>(pieceEnd - rendered));
+            for (Carrier& carrier : carriers) carrier.Render(piece);
+            rendered = pieceEnd;
+            if (rendered == blockStart + blockLength) handOver(rendered);
+        }
         if (progress && advanced) progress(rendered, mixEnd);
     };
     for (const RegisterWrite& write : stream.writes) {
@@ -212,7 +268,7 @@ std::vector<double> RenderStream(const RegisterStream& stream, std::size_t chann
             channel.key = (write.value & kKeyOn) != 0;
         }
         if (base == kInstrumentVolume) channel.volume = write.value & kVolumeMask;
-        std::int64_t at = samplesAt(write.sample);
+        std::int64_t at = SampleAt(write.sample, sampleRate);
         // A key let go where the music ends is let go just before.
         if (before.key && !channel.key) at = std::min(at, mixEnd - releaseSamples);
         renderTo(at);
@@ -228,16 +284,17 @@ std::vector<double> RenderStream(const RegisterStream& stream, std::size_t chann
         }
     }
     renderTo(mixEnd);
+    if (rendered > blockStart) handOver(rendered);
+}
 
-    const double pole = std::exp(-2 * std::numbers::pi * kHighPassHz / sampleRate);
-    double previousIn = 0, previousOut = 0;
-    for (double& sample : mix) {
-        const double out = sample - previousIn + pole * previousOut;
-        previousIn = sample;
-        previousOut = out;
-        sample = std::clamp(out, -1.0, 1.0);
-    }
-    return mix;
+std::vector<double> RenderStream(const RegisterStream& stream, std::size_t channelCount, int sampleRate,
+                                 const RenderProgressFunction& progress) {
+    std::vector<double> sound;
+    sound.reserve(static_cast<std::size_t>(RenderedLength(stream, sampleRate)));
+    RenderStreamInBlocks(
+        stream, channelCount, sampleRate,
+        [&](std::span<const double> block) { sound.insert(sound.end(), block.begin(), block.end()); }, progress);
+    return sound;
 }
 
 }  // namespace varnolt::msx

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 namespace varnolt::msx {
@@ -85,5 +86,17 @@ inline constexpr double kMixHeadroom = 1.1;
 using RenderProgressFunction = std::function<void(std::int64_t done, std::int64_t total)>;
 std::vector<double> RenderStream(const RegisterStream& stream, std::size_t channelCount, int sampleRate,
                                  const RenderProgressFunction& progress = nullptr);
+
+// How many samples RenderStream makes of the stream at the rate.
+std::int64_t RenderedLength(const RegisterStream& stream, int sampleRate);
+
+// The same samples, finished (high-passed and held to full scale), handed to sink in order
+// from the start, in blocks of blockSamples (the last may be shorter): a long sound is never
+// in memory whole. The samples are the same whatever the blocks.
+inline constexpr std::size_t kRenderBlockSamples = std::size_t{1} << 16;
+using SampleSink = std::function<void(std::span<const double> block)>;
+void RenderStreamInBlocks(const RegisterStream& stream, std::size_t channelCount, int sampleRate,
+                          const SampleSink& sink, const RenderProgressFunction& progress = nullptr,
+                          std::size_t blockSamples = kRenderBlockSamples);
 
 }  // namespace varnolt::msx

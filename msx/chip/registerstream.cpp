@@ -92,4 +92,9 @@ std::vector<double> RenderScore(const std::vector<ChannelScore>& channels, int s
     return RenderStream(StreamOfScore(channels), channels.size(), sampleRate, progress);
 }
 
+void RenderScoreInBlocks(const std::vector<ChannelScore>& channels, int sampleRate, const SampleSink& sink,
+                         const RenderProgressFunction& progress) {
+    RenderStreamInBlocks(StreamOfScore(channels), channels.size(), sampleRate, sink, progress);
+}
+
 }  // namespace varnolt::msx

@@ -20,5 +20,8 @@ RegisterStream StreamOfScore(const std::vector<ChannelScore>& channels);
 // The score played: its stream on the chip, one channel for each string.
 std::vector<double> RenderScore(const std::vector<ChannelScore>& channels, int sampleRate,
                                 const RenderProgressFunction& progress = nullptr);
+// The same, a block at a time (RenderStreamInBlocks).
+void RenderScoreInBlocks(const std::vector<ChannelScore>& channels, int sampleRate, const SampleSink& sink,
+                         const RenderProgressFunction& progress = nullptr);
 
 }  // namespace varnolt::msx

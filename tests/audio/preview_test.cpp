@@ -161,5 +161,35 @@ TEST(Preview, PlaysWhatConvertWritesAndRefusesWhatItCannot) {
     EXPECT_EQ(Varnolt({"preview", "-o", folder / "glide.txt", folder / "glide.txt"}).status, 1);
 }
 
+// Ten minutes of five channels at 44.1 kHz: rendered as written, never whole in memory (the
+// sound as doubles and its WAV bytes took 280 MB), and a write cut short mid-way leaves the
+// earlier file as it was.
+TEST(Preview, ALongPreviewIsWrittenAsItIsRendered) {
+    ScratchFolder folder;
+    const std::string wholeNotes = "@63T32L1V15O4" + std::string(80, 'A');  // 80 notes of 7.5 s
+    std::string line = "1000 PLAY#2";
+    for (int channel = 0; channel < 5; ++channel) line += ",\"" + wholeNotes + "\"";
+    WriteFile(folder / "long.txt", Program({line}));
+    const ProcessResult run = Varnolt({"preview", folder / "long.txt"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, folder / "long.preview.wav" + ": 600.00 s from 5 channels\n");
+    EXPECT_EQ(std::filesystem::file_size(folder / "long.preview.wav"), 44u + 2u * 600 * 44100);
+    EXPECT_LT(run.maxRssKb, 32 * 1024);
+
+    const std::string earlier = EncodeWav({0.5, -0.5}, 1, 44100, WavSamples::Pcm16);
+    WriteFile(folder / "long.preview.wav", earlier);
+    ProcessOptions options{folder.Path().string(), 1 << 20, 60};
+    options.locale = "C";
+    const ProcessResult cut = RunVarnolt({"preview", "long.txt"}, options);
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_NE(cut.err.find("long.preview.wav: cannot write the preview: File too large\n"), std::string::npos)
+        << cut.err;
+    EXPECT_EQ(ReadFile(folder / "long.preview.wav"), earlier);
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "long.txt" || name == "long.preview.wav") << "left " << name;
+    }
+}
+
 }  // namespace
 }  // namespace varnolt::audio

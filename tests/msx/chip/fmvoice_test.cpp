@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <span>
+#include <vector>
 
 namespace varnolt::msx {
 namespace {
@@ -132,6 +134,39 @@ TEST(FmVoice, ChannelsMixWithoutClipping) {
         *std::max_element(sound.begin(), sound.end(), [](double a, double b) { return std::abs(a) < std::abs(b); });
     EXPECT_LE(std::abs(peak), 1.0);
     EXPECT_GT(std::abs(peak), 0.9);  // nine channels in phase come near full scale
+}
+
+TEST(FmVoice, BlocksOfAnySizeHoldTheSameSamples) {
+    // Strikes, ties, rests and a damp in three channels, longer than one default block: where
+    // the blocks are cut must change no bit (the phasors, the high-pass, the sum).
+    std::vector<ChannelScore> channels(3);
+    for (int i = 0; i < 12; ++i) {
+        channels[0].push_back({7.5, 45 + i, 15 - i, i % 3 != 0});
+        channels[1].push_back({5.0, i % 4 == 3 ? -1 : 70 - i, 8 + i / 3, i % 2 == 0});
+    }
+    channels[2] = {{20, 96, 12, false}, {20, 96, 12, false}, {1.5, -1, 0, false}};
+    const RegisterStream stream = StreamOfScore(channels);
+    const std::vector<double> whole = RenderStream(stream, channels.size(), kRate);
+    ASSERT_EQ(static_cast<std::int64_t>(whole.size()), RenderedLength(stream, kRate));
+    ASSERT_GT(whole.size(), kRenderBlockSamples);
+
+    for (const std::size_t blockSamples : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, kRenderBlockSamples}) {
+        std::vector<double> joined;
+        std::size_t blocks = 0;
+        bool shortBlockBeforeTheEnd = false;
+        RenderStreamInBlocks(
+            stream, channels.size(), kRate,
+            [&](std::span<const double> block) {
+                EXPECT_LE(block.size(), blockSamples);
+                shortBlockBeforeTheEnd = shortBlockBeforeTheEnd || joined.size() % blockSamples != 0;
+                joined.insert(joined.end(), block.begin(), block.end());
+                ++blocks;
+            },
+            nullptr, blockSamples);
+        EXPECT_FALSE(shortBlockBeforeTheEnd) << blockSamples;
+        EXPECT_EQ(blocks, (whole.size() + blockSamples - 1) / blockSamples) << blockSamples;
+        EXPECT_TRUE(joined == whole) << "blocks of " << blockSamples;
+    }
 }
 
 }  // namespace
