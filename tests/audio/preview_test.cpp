@@ -172,7 +172,7 @@ TEST(Preview, ALongPreviewIsWrittenAsItIsRendered) {
     WriteFile(folder / "long.txt", Program({line}));
     const ProcessResult run = Varnolt({"preview", folder / "long.txt"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, folder / "long.preview.wav" + ": 600.00 s from 5 channels\n");
+    EXPECT_EQ(run.out, folder / "long.txt" + " \u2192 " + folder / "long.preview.wav" + ": 600.00 s from 5 channels\n");
     EXPECT_EQ(std::filesystem::file_size(folder / "long.preview.wav"), 44u + 2u * 600 * 44100);
     EXPECT_LT(run.maxRssKb, 32 * 1024);
 
