@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "conversion.h"
+#include "intelligibility.h"
 #include "outcome.h"
 #include "programpreview.h"
 #include "programscore.h"
@@ -80,14 +81,22 @@ RoadFidelity MeasureRoadFidelity(const std::string& recording, int framesPerSeco
     RecordingBlocks first(recording);
     const int sampleRate = first.Rate();
     SpectralDistanceMeter reference(sampleRate, kLowestPlayableHz, kHighestPlayableHz);
-    while (!first.Ended()) reference.AddReference(first.Next(msx::kRenderBlockSamples));
+    IntelligibilityMeter intelligible(sampleRate);
+    while (!first.Ended()) {
+        const std::span<const double> block = first.Next(msx::kRenderBlockSamples);
+        reference.AddReference(block);
+        intelligible.AddReference(block);
+    }
 
     std::int64_t stage = 1;
     for (const int channelCount : channelCounts) {
         SpectralDistanceMeter meter = reference;
+        IntelligibilityMeter intelligibility = intelligible;
         RecordingBlocks original(recording);
         const auto played = [&](std::span<const double> block) {
-            meter.AddBoth(original.NextPadded(block.size()), block);
+            const std::span<const double> heard = original.NextPadded(block.size());
+            meter.AddBoth(heard, block);
+            intelligibility.AddBoth(heard, block);
         };
         const auto rendered = [&](std::int64_t done, std::int64_t samples) { report(stage, done, samples); };
         const ConversionOptions options{.framesPerSecond = framesPerSecond, .channelCount = channelCount};
@@ -105,8 +114,9 @@ RoadFidelity MeasureRoadFidelity(const std::string& recording, int framesPerSeco
             const std::span<const double> block = original.Next(msx::kRenderBlockSamples);
             silence.assign(block.size(), 0.0);
             meter.AddBoth(block, silence);
+            intelligibility.AddBoth(block, silence);
         }
-        fidelity.channels.push_back({channelCount, meter.Result()});
+        fidelity.channels.push_back({channelCount, meter.Result(), intelligibility.Result()});
         report(stage++, 1, 1);
     }
     return fidelity;

@@ -1,9 +1,11 @@
 // How close the whole road comes to a recording: analysed, converted, played back as the
-// preview plays a program, and compared with the recording by the log-spectral distance.
+// preview plays a program, and compared with the recording by the log-spectral distance and
+// the short-time objective intelligibility.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,6 +17,9 @@ namespace varnolt::audio {
 struct ChannelFidelity {
     int channelCount = 0;
     double distanceDb = 0.0;  // lower is closer
+    // The short-time objective intelligibility, up to 1, higher is more intelligible; none
+    // where the recording holds too little sound to measure it (under about 0.4 s).
+    std::optional<double> intelligibility;
 };
 
 struct RoadFidelity {
@@ -24,8 +29,9 @@ struct RoadFidelity {
 
 // The recording analysed at framesPerSecond as analyse does (its partials picked by
 // pick), the analysis converted as convert does (volume 100) for each channel count, each
-// program rendered as preview renders it at the recording's sample rate, and its distance
-// to the recording over the octaves the MSX plays (32.7 to 8133.6 Hz). The analysis stays
+// program rendered as preview renders it at the recording's sample rate, its distance to
+// the recording over the octaves the MSX plays (32.7 to 8133.6 Hz) and its intelligibility
+// measured against the recording, in the same passes over both. The analysis stays
 // in memory. Throws SoundFileError when the recording cannot be read. progress, when given,
 // sees how far it is: the analysis and each channel count as equal shares.
 using FidelityProgressFunction = std::function<void(std::int64_t done, std::int64_t total)>;

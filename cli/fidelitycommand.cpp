@@ -37,8 +37,14 @@ int RunFidelityCommand(CommandArguments& arguments) {
         for (const audio::ChannelFidelity& channel : fidelity.channels) {
             char distance[32];
             std::snprintf(distance, sizeof distance, "%.2f", channel.distanceDb);
+            char intelligibility[32];
+            std::snprintf(intelligibility, sizeof intelligibility, "%.2f", channel.intelligibility.value_or(0.0));
+            const std::string count = std::to_string(channel.channelCount);
             const std::string line =
-                Format("%1: %2 channels: %3 dB", {recording, std::to_string(channel.channelCount), distance});
+                channel.intelligibility
+                    ? Format("%1: %2 channels: %3 dB, STOI %4", {recording, count, distance, intelligibility})
+                    : Format("%1: %2 channels: %3 dB, STOI not measurable (under 0.4 s of sound)",
+                             {recording, count, distance});
             std::printf("%s\n", line.c_str());
         }
     } catch (const audio::SoundFileError& error) {

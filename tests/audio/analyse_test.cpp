@@ -135,6 +135,44 @@ TEST(Fidelity, MoreChannelsCarryMoreOfAChord) {
     EXPECT_NE(badPick.err.find("--pick must be closest or loudest, not 'quietest'"), std::string::npos) << badPick.err;
 }
 
+// Beside each distance, the intelligibility: a chord pulsing four times a second (as
+// syllables do) is more intelligible from five channels than from three; a recording too
+// short to measure says so.
+TEST(Fidelity, MoreChannelsAreMoreIntelligibleAndTooShortIsSaid) {
+    ScratchFolder folder;
+    const int rate = 22050;
+    const auto pulsingChord = [&](double seconds) {
+        std::vector<double> sound = SumOfSines(
+            {{220, 220, 0.3}, {330, 330, 0.25}, {440, 440, 0.2}, {550, 550, 0.15}, {660, 660, 0.12}}, seconds, rate);
+        for (std::size_t n = 0; n < sound.size(); ++n) {
+            sound[n] *= 0.5 - 0.5 * std::cos(2 * std::numbers::pi * 4 * static_cast<double>(n) / rate);
+        }
+        return sound;
+    };
+    WriteWav(folder / "pulse.wav", pulsingChord(2.0), rate);
+    const ProcessResult run = Varnolt({"fidelity", "--pick", "loudest", folder / "pulse.wav"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<double> intelligibility;
+    for (const int channels : {3, 4, 5}) {
+        const std::string prefix = folder / "pulse.wav" + ": " + std::to_string(channels) + " channels: ";
+        const std::size_t at = run.out.find(prefix);
+        ASSERT_NE(at, std::string::npos) << run.out;
+        const std::size_t stoi = run.out.find(" dB, STOI ", at);
+        ASSERT_NE(stoi, std::string::npos) << run.out;
+        intelligibility.push_back(std::stod(run.out.substr(stoi + 10)));
+        EXPECT_GT(intelligibility.back(), 0.0) << run.out;
+        EXPECT_LT(intelligibility.back(), 1.0) << run.out;
+    }
+    EXPECT_GT(intelligibility[2], intelligibility[0] + 0.05) << run.out;
+
+    WriteWav(folder / "short.wav", pulsingChord(0.3), rate);
+    const ProcessResult tooShort = Varnolt({"fidelity", folder / "short.wav"});
+    ASSERT_EQ(tooShort.status, 0) << tooShort.err;
+    EXPECT_NE(tooShort.out.find(folder / "short.wav" + ": 5 channels: "), std::string::npos) << tooShort.out;
+    EXPECT_NE(tooShort.out.find(" dB, STOI not measurable (under 0.4 s of sound)\n"), std::string::npos)
+        << tooShort.out;
+}
+
 // Three loud sines 60 Hz apart and two quieter ones far above: loudest first, three
 // channels play the cluster alone; the closest pick plays one of it and the two others.
 TEST(Fidelity, TheClosestPickPlaysWhatTheLoudestLeavesOut) {
