@@ -48,6 +48,9 @@ bool PrintOutcome(const Outcome& outcome, const std::string& prefix, bool unitFr
 // "NAME: what" on stderr, flushed: a failure that is no outcome (what the system said).
 void PrintFailure(const std::string& name, const std::string& what);
 
+// "7.0 s": seconds as the messages give them.
+std::string Seconds(double seconds);
+
 // The name as a shell word, quoted where the shell would split or expand it.
 std::string ShellWord(const std::string& name);
 
