@@ -58,13 +58,14 @@ std::vector<Character> Characters(std::string_view text) {
 }
 
 // One character's width in ems, at least what DejaVu Sans (the widest of the usual sans
-// fonts) gives it; a U+FFFD and everything beyond ASCII a full em, as CJK fonts draw theirs.
+// fonts) gives each ASCII character, regular and bold; a U+FFFD and everything beyond
+// ASCII a full em, as CJK fonts draw theirs.
 double CharacterEms(std::string_view text, Character character) {
     if (character.length != 1 || XmlCharacterLength(text, character.offset) == 0) return 1.0;
     const char c = text[character.offset];
-    if (std::string_view(" !'(),-./:;I[\\]`fijlrt|").find(c) != std::string_view::npos) return 0.42;
+    if (std::string_view(" !'(),-./:;I[\\]fijlrt|").find(c) != std::string_view::npos) return 0.45;
     if (std::string_view("mwMW@%").find(c) != std::string_view::npos) return 1.0;
-    if ((c >= 'A' && c <= 'Z') || std::string_view("=+<>~#&").find(c) != std::string_view::npos) return 0.85;
+    if ((c >= 'A' && c <= 'Z') || std::string_view("=+<>~#&^").find(c) != std::string_view::npos) return 0.85;
     return 0.66;
 }
 
