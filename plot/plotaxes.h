@@ -60,7 +60,9 @@ struct Axes {
     double PageHeight() const { return PlotBottom() + kBottomMargin; }
     int EndFrame() const { return frames.firstFrame + frames.frameCount; }
 
-    double X(double frame) const { return kPlotLeft + (frame - frames.firstFrame) * FramePixels(); }
+    double X(double frame) const {
+        return kPlotLeft + (frame - frames.firstFrame) * frames.plotWidth / frames.frameCount;
+    }
     // Note n is drawn centred on Y(n); octave o spans notes 12o - 0.5 .. 12o + 11.5.
     double Y(double note) const {
         const double lowest = lowestOctave * kNotesPerOctave - 0.5;

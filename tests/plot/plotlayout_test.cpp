@@ -95,7 +95,8 @@ Page PageOf(const std::string& svg) {
     EXPECT_TRUE(std::regex_search(svg, match, std::regex(R"re(<svg [^>]*width="(\d+)" height="(\d+)")re")));
     Page page{std::stod(match[1]), std::stod(match[2]), {}};
     EXPECT_TRUE(std::regex_search(
-        svg, match, std::regex(R"re(<rect x="([0-9.]+)" y="([0-9.]+)" width="([0-9.]+)" height="([0-9.]+)" class="frame")re")));
+        svg, match,
+        std::regex(R"re(<rect x="([0-9.]+)" y="([0-9.]+)" width="([0-9.]+)" height="([0-9.]+)" class="frame")re")));
     page.plot = {std::stod(match[1]), std::stod(match[2]), std::stod(match[1]) + std::stod(match[3]),
                  std::stod(match[2]) + std::stod(match[4]), "the plot"};
     return page;
@@ -268,9 +269,9 @@ TEST(PlotLayout, APartStartsAtItsFrameAndEndsWithinTheSound) {
     };
     const Case cases[] = {
         {0, std::nullopt, plot::FrameRange{0, 210}},
-        {1, 1, plot::FrameRange{30, 30}},             // 1.0 s is frame 30, whatever 1.0 * 30 rounds to
-        {1.01, 0.001, plot::FrameRange{30, 1}},       // the frame that holds the start, at least one
-        {6.9, 100, plot::FrameRange{207, 3}},         // to the end at most
+        {1, 1, plot::FrameRange{30, 30}},        // 1.0 s is frame 30, whatever 1.0 * 30 rounds to
+        {1.01, 0.001, plot::FrameRange{30, 1}},  // the frame that holds the start, at least one
+        {6.9, 100, plot::FrameRange{207, 3}},    // to the end at most
         {6.99, std::nullopt, plot::FrameRange{209, 1}},
         {7, std::nullopt, std::nullopt},  // at the end
         {1e9, 1, std::nullopt},
