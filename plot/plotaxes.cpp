@@ -90,7 +90,7 @@ void AppendPitchGrid(std::string& out, const Axes& axes) {
     out += "<text transform=\"translate(16 ";
     AppendNumber(out, (axes.plotTop + axes.PlotBottom()) / 2);
     out += ") rotate(-90)\" text-anchor=\"middle\" fill=\"#555\">";
-    out += XmlText(Translate("octave (O4 A = 440 Hz)"));
+    out += XmlContent(Translate("octave (O4 A = 440 Hz)"));
     out += "</text>\n";
 }
 
@@ -110,7 +110,7 @@ void AppendTimeAxis(std::string& out, const Axes& axes) {
         AppendText(out, std::clamp(x, half, axes.PageWidth() - half), bottom + 20, "text-anchor=\"middle\"", label);
     }
     AppendText(out, kPlotLeft + frames.plotWidth / 2, bottom + 42, "text-anchor=\"middle\" fill=\"#555\"",
-               XmlText(Translate("time (s)")));
+               XmlContent(Translate("time (s)")));
 }
 
 }  // namespace varnolt::plot

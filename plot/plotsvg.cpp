@@ -122,7 +122,7 @@ LegendEntry ChannelEntry(int k) {
     const std::string text = FillIn(Translate("channel %1"), {Integer(k + 1)});
     return {kSwatchWidth + kSwatchToText + TextWidth(text, 13), [k, text](std::string& out, double x, double y) {
                 AppendRect(out, x, y - 10, kSwatchWidth, 10, "fill=\"" + std::string(kChannelColours[k]) + "\"");
-                AppendText(out, x + kSwatchWidth + kSwatchToText, y, {}, XmlText(text));
+                AppendText(out, x + kSwatchWidth + kSwatchToText, y, {}, XmlContent(text));
             }};
 }
 
@@ -141,7 +141,7 @@ LegendEntry DotsEntry() {
                     AppendNumber(out, kDotClasses[c].opacity, 2);
                     out += "\"/>\n";
                 }
-                AppendText(out, x + kTextOffset, y, {}, XmlText(text));
+                AppendText(out, x + kTextOffset, y, {}, XmlContent(text));
             }};
 }
 
@@ -149,14 +149,14 @@ LegendEntry UnplayableEntry() {
     const std::string text = Translate("beyond O1–O8");
     return {kSwatchWidth + kSwatchToText + TextWidth(text, 13), [text](std::string& out, double x, double y) {
                 AppendRect(out, x, y - 11, kSwatchWidth, 12, "fill=\"url(#unplayable)\" stroke=\"#bbb\"");
-                AppendText(out, x + kSwatchWidth + kSwatchToText, y, {}, XmlText(text));
+                AppendText(out, x + kSwatchWidth + kSwatchToText, y, {}, XmlContent(text));
             }};
 }
 
 LegendEntry NoteEntry(std::string text) {
     const double width = TextWidth(text, 13);
     return {width, [text = std::move(text)](std::string& out, double x, double y) {
-                AppendText(out, x, y, "fill=\"#555\"", XmlText(text));
+                AppendText(out, x, y, "fill=\"#555\"", XmlContent(text));
             }};
 }
 
@@ -180,7 +180,7 @@ double AppendHeader(std::string& out, const PlotCaption& caption, const Axes& ax
     if (axes.ShowsUnplayableOctaves()) entries.push_back(UnplayableEntry());
     const std::string bars = Translate("bars: the notes the program plays, a tie as one bar · gaps: rests");
     if (titleWidth + 2 * kLegendGap + TextWidth(bars, 13) <= plotWidth) {
-        AppendText(out, axes.PlotRight(), kTitleBaseline, "text-anchor=\"end\" fill=\"#555\"", XmlText(bars));
+        AppendText(out, axes.PlotRight(), kTitleBaseline, "text-anchor=\"end\" fill=\"#555\"", XmlContent(bars));
     } else {
         entries.push_back(NoteEntry(bars));
     }
@@ -451,8 +451,7 @@ std::string BuildPlotSvg(const PlotCaption& caption) {
     } else {
         AppendNotes(out, axes, caption, end);
     }
-    AppendRect(out, kPlotLeft, axes.plotTop, axes.frames.plotWidth, kPlotHeight,
-               "class=\"frame\" fill=\"none\" stroke=\"#666\"");
+    AppendRect(out, kPlotLeft, axes.plotTop, axes.frames.plotWidth, kPlotHeight, "fill=\"none\" stroke=\"#666\"");
     out += "</svg>\n";
     return out;
 }

@@ -137,7 +137,9 @@ std::string Number(double value, int decimals) {
     return text;
 }
 
-std::string XmlText(std::string_view bytes) {
+namespace {
+
+std::string Escaped(std::string_view bytes, bool quotes) {
     std::string text;
     text.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size();) {
@@ -151,14 +153,20 @@ std::string XmlText(std::string_view bytes) {
             case '&': text += "&amp;"; break;
             case '<': text += "&lt;"; break;
             case '>': text += "&gt;"; break;
-            case '"': text += "&quot;"; break;
-            case '\'': text += "&apos;"; break;
+            case '"': text += quotes ? "&quot;" : "\""; break;
+            case '\'': text += quotes ? "&apos;" : "'"; break;
             default: text.append(bytes.substr(i, length));
         }
         i += length;
     }
     return text;
 }
+
+}  // namespace
+
+std::string XmlText(std::string_view bytes) { return Escaped(bytes, true); }
+
+std::string XmlContent(std::string_view bytes) { return Escaped(bytes, false); }
 
 void OpenElement(std::string& out, std::string_view name, std::initializer_list<Coordinate> coordinates,
                  std::string_view attributes) {

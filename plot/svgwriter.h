@@ -17,6 +17,8 @@ std::string Number(double value, int decimals);
 // Text for XML content or a quoted attribute: markup characters escaped, and every byte
 // that does not start a valid UTF-8 sequence of a character XML allows replaced by U+FFFD.
 std::string XmlText(std::string_view bytes);
+// The same for element content only, where quotes need no escape: the picture's own words.
+std::string XmlContent(std::string_view bytes);
 
 // How wide text (UTF-8 as given, before XmlText) is drawn at fontSize, estimated from
 // above: there are no font metrics at hand, so each character counts as wide as in the

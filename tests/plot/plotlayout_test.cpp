@@ -96,7 +96,8 @@ Page PageOf(const std::string& svg) {
     Page page{std::stod(match[1]), std::stod(match[2]), {}};
     EXPECT_TRUE(std::regex_search(
         svg, match,
-        std::regex(R"re(<rect x="([0-9.]+)" y="([0-9.]+)" width="([0-9.]+)" height="([0-9.]+)" class="frame")re")));
+        std::regex(
+            R"re(<rect x="([0-9.]+)" y="([0-9.]+)" width="([0-9.]+)" height="([0-9.]+)" fill="none" stroke="#666"/>)re")));
     page.plot = {std::stod(match[1]), std::stod(match[2]), std::stod(match[1]) + std::stod(match[3]),
                  std::stod(match[2]) + std::stod(match[4]), "the plot"};
     return page;
