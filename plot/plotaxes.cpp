@@ -101,7 +101,8 @@ void AppendTimeAxis(std::string& out, const Axes& axes) {
     const double step = TimeStep(frames.plotWidth / (last - first), last);
     const int decimals = StepDecimals(step);
     const double bottom = axes.PlotBottom();
-    for (auto i = static_cast<long long>(std::ceil(first / step - 1e-9)); i * step <= last + 1e-9; ++i) {
+    for (auto i = static_cast<long long>(std::ceil(first / step - 1e-9)); static_cast<double>(i) * step <= last + 1e-9;
+         ++i) {
         const double x = axes.X(static_cast<double>(i) * step * frames.framesPerSecond);
         AppendLine(out, x, axes.plotTop, x, bottom + 5, "stroke=\"#000\" stroke-opacity=\"0.12\"");
         // A label at the page's edge moves in, not off it.

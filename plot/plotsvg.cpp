@@ -175,6 +175,7 @@ double AppendHeader(std::string& out, const PlotCaption& caption, const Axes& ax
     AppendText(out, kPlotLeft, kTitleBaseline, "font-size=\"17\" font-weight=\"bold\"", XmlText(title));
 
     std::vector<LegendEntry> entries;
+    entries.reserve(static_cast<std::size_t>(caption.channelCount) + 4);
     for (int k = 0; k < caption.channelCount; ++k) entries.push_back(ChannelEntry(k));
     entries.push_back(DotsEntry());
     if (axes.ShowsUnplayableOctaves()) entries.push_back(UnplayableEntry());

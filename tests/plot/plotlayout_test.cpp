@@ -112,7 +112,7 @@ std::string SweepingFile(int frames) {
         for (int p = 0; p < 8; ++p) {
             const double octaves = 1.3 * p + 1.2 * std::sin(0.05 * f * (p + 1));
             const double hertz = 18 * std::pow(2.0, octaves);
-            partials[p] = {static_cast<std::int32_t>(400000 / (p + 1) * (1.2 + std::cos(0.07 * f * (p + 2)))),
+            partials[p] = {static_cast<std::int32_t>(400000.0 / (p + 1) * (1.2 + std::cos(0.07 * f * (p + 2)))),
                            static_cast<std::int32_t>(hertz * 10)};
         }
         builder.Frame(partials);
