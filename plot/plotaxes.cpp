@@ -48,10 +48,9 @@ Frames FramesAcross(int firstFrame, int frameCount, int framesPerSecond) {
     frames.plotWidth = std::clamp(count / framesPerSecond * kPixelsPerSecond, kNarrowestPlot, kWidestPlot);
     // A frame narrower than a pixel would draw its notes over its neighbours'.
     if (count > frames.plotWidth) frames.plotWidth = std::min(count, kWidestPlot);
-    if (count > kWidestPlot) {
-        frames.framesPerColumn = static_cast<int>(std::ceil(count / kWidestPlot));
-        frames.plotWidth = count / frames.framesPerColumn;
-    }
+    // Past the widest, the plot keeps its width and a column of whole frames takes a pixel
+    // or a little more.
+    if (count > kWidestPlot) frames.framesPerColumn = static_cast<int>(std::ceil(count / kWidestPlot));
     return frames;
 }
 

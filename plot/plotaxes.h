@@ -33,8 +33,9 @@ std::string OctaveName(int octave);
 std::string NoteName(int note);
 
 // The frames drawn, from the sound's firstFrame on: frameCount of them (at least 1, so
-// that an empty file still has a time axis) across the plot, framesPerColumn to a pixel
-// column (above 1 only where the plot would have to be wider than kWidestPlot).
+// that an empty file still has a time axis) across the plot, framesPerColumn to a column
+// of a pixel or a little more (above 1 only where the plot would have to be wider than
+// kWidestPlot).
 struct Frames {
     int firstFrame = 0;
     int frameCount = 1;
@@ -44,7 +45,7 @@ struct Frames {
 };
 
 // kPixelsPerSecond between the narrowest and the widest plot, a pixel a frame at least up
-// to the widest; past it the fewest whole frames to a pixel column that fit.
+// to the widest; past it the widest, with the fewest whole frames to a column that fit.
 Frames FramesAcross(int firstFrame, int frameCount, int framesPerSecond);
 
 // The scales: frames across, notes up, over the octaves shown.

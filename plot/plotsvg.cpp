@@ -348,7 +348,7 @@ void AppendNotes(std::string& out, const Axes& axes, const PlotCaption& caption,
     }
 }
 
-// The notes where a pixel column holds several frames: per column the loudest note played
+// The notes where a column of a pixel or so holds several frames: per column the loudest note played
 // in it (the first of equally loud ones), a run of columns on one note one segment of a
 // path, a column without a note a gap. Hover titles would outweigh the picture, and at a
 // pixel a column nobody could aim at one.
@@ -383,12 +383,13 @@ void AppendMergedNotes(std::string& out, const Axes& axes, const PlotCaption& ca
             int next = c + 1;
             if (note >= 0) {
                 while (next < columnCount && columnNote(k, next) == note) ++next;
+                const double x = axes.X(first + c * framesPerColumn);
                 out += 'M';
-                AppendNumber(out, axes.X(first + c * framesPerColumn), 0);
+                AppendNumber(out, x, 2);
                 out += ' ';
                 AppendNumber(out, axes.Y(note));
                 out += 'h';
-                AppendInteger(out, next - c);
+                AppendNumber(out, axes.X(std::min(first + next * framesPerColumn, end)) - x, 2);
             }
             c = next;
         }

@@ -44,7 +44,7 @@ struct PlotCaption {
 // data-note (the note number), data-first-frame and data-frames; rests draw nothing.
 // Where more frames than kWidestPlot pixels are drawn, the svg element has
 // data-frames-per-column="N", and each channel's notes are one <path class="merged-notes">:
-// per pixel column of N frames the loudest note played in them, a run of equal ones one
+// per column of N frames (a pixel or a little more) the loudest note played in them, a run of equal ones one
 // segment, a silent column a gap.
 std::string BuildPlotSvg(const PlotCaption& caption);
 

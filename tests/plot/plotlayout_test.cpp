@@ -230,9 +230,9 @@ TEST(PlotLayout, TheWidthGrowsWithTheLengthThenFramesAreMerged) {
         {1800, 30, {0, 1800, 30, 1, 2400}},
         {3600, 60, {0, 3600, 60, 1, 3600}},  // a pixel a frame, wider than the length asks
         {4800, 30, {0, 4800, 30, 1, 4800}},
-        {4801, 30, {0, 4801, 30, 2, 2400.5}},
-        {17999, 30, {0, 17999, 30, 4, 4499.75}},
-        {17999, 15, {0, 17999, 15, 4, 4499.75}},
+        {4801, 30, {0, 4801, 30, 2, 4800}},
+        {17999, 30, {0, 17999, 30, 4, 4800}},
+        {17999, 15, {0, 17999, 15, 4, 4800}},
     };
     for (const Case& c : cases) {
         const plot::Frames frames = plot::FramesAcross(0, c.frames, c.framesPerSecond);
@@ -285,7 +285,7 @@ TEST(PlotLayout, APartStartsAtItsFrameAndEndsWithinTheSound) {
 // A pixel column of several frames shows the loudest note sounding in them, a run of
 // equal columns one segment, a silent column a gap.
 TEST(PlotLayout, MergedColumnsKeepTheLoudestNoteSoundingInThem) {
-    // 9600 frames, two to a column. Channels 1 and 3 hold A2 and A6 throughout; channel 2,
+    // 9600 frames, two to a column of a pixel. Channels 1 and 3 hold A2 and A6 throughout; channel 2,
     // between them, plays A+4 quietly in the even frames and A4 loudly in the odd ones.
     // Frames 1000-1099 of channel 2 are silent, and frame 2001, so that column 1000 holds
     // A+4 alone.
@@ -306,17 +306,17 @@ TEST(PlotLayout, MergedColumnsKeepTheLoudestNoteSoundingInThem) {
 
     struct Segment {
         double x, y;
-        int columns;
+        double width;
         bool operator==(const Segment&) const = default;
     };
     static const std::regex kMerged(R"re(<path class="merged-notes"[^>]* d="([^"]*)")re");
-    static const std::regex kSegment(R"re(M([0-9.]+) ([0-9.]+)h(\d+))re");
+    static const std::regex kSegment(R"re(M([0-9.]+) ([0-9.]+)h([0-9.]+))re");
     std::vector<std::vector<Segment>> channels;
     for (auto it = std::sregex_iterator(svg.begin(), svg.end(), kMerged); it != std::sregex_iterator(); ++it) {
         const std::string d = (*it)[1];
         channels.emplace_back();
         for (auto s = std::sregex_iterator(d.begin(), d.end(), kSegment); s != std::sregex_iterator(); ++s) {
-            channels.back().push_back({std::stod((*s)[1]), std::stod((*s)[2]), std::stoi((*s)[3])});
+            channels.back().push_back({std::stod((*s)[1]), std::stod((*s)[2]), std::stod((*s)[3])});
         }
     }
     ASSERT_EQ(channels.size(), 3U);
@@ -324,7 +324,7 @@ TEST(PlotLayout, MergedColumnsKeepTheLoudestNoteSoundingInThem) {
     for (const std::size_t k : {0U, 2U}) {
         ASSERT_EQ(channels[k].size(), 1U) << k;
         EXPECT_EQ(channels[k][0].x, left);
-        EXPECT_EQ(channels[k][0].columns, 4800);
+        EXPECT_EQ(channels[k][0].width, 4800);
     }
     ASSERT_EQ(channels[1].size(), 4U);
     const double a4 = channels[1][0].y;
