@@ -14,8 +14,8 @@ inline constexpr std::string_view kPlotUsage =
 inline constexpr std::string_view kPlotHelp =
     "plot draws what convert would make of FILE as an SVG picture: time across, notes up,\n"
     "the analysis' partials as grey dots and over them the notes of each channel. A longer\n"
-    "sound makes a wider picture; past 4800 pixels each pixel column shows the loudest note\n"
-    "of its frames.\n"
+    "sound makes a wider picture, up to 4800 pixels; beyond, each column of a few frames\n"
+    "shows the loudest note of them.\n"
     "  --unit N           frame duration 1/N second: 15, 20, 30 or 60 (default: the one\n"
     "                     FILE states, 30 where it states none); a given one must agree\n"
     "  --channels N       FM channels to fill: 3, 4 or 5 (default 4)\n"
