@@ -17,14 +17,12 @@
 namespace varnolt::audio {
 
 inline constexpr int kMaxAnalysisFrames = kMaxRecords - 1;
-// Beyond a year of sound the sample counts would no longer fit their integers.
-inline constexpr double kLongestAnalysedSeconds = 365.0 * 24 * 3600;
 
 struct RecordingPart {
     int framesPerSecond = 30;
     AnalysisSettings settings;
     PartialPick pick = PartialPick::Closest;
-    double startSeconds = 0.0;              // 0 to kLongestAnalysedSeconds
+    double startSeconds = 0.0;              // from 0, up to a year (the command line holds it there)
     std::optional<double> durationSeconds;  // to the end when not given
 };
 

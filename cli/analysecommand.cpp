@@ -30,12 +30,6 @@ namespace {
 
 using audio::kMaxAnalysisFrames;
 
-std::string Seconds(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f s", seconds);
-    return text;
-}
-
 // How long frameCount frames of 1/fps s last, cut (not rounded) to hundredths: a limit
 // that reads "600.0 s" would hold less than 600 s.
 std::string SecondsHeld(std::int64_t frameCount, int fps) {
@@ -151,13 +145,9 @@ int RunAnalyseCommand(CommandArguments& arguments) {
     part.settings.maxFrequency = maxFrequency.value_or(part.settings.maxFrequency);
     part.startSeconds = start.value_or(0.0);
     part.durationSeconds = duration;
-    const std::string longest = std::to_string(static_cast<long>(audio::kLongestAnalysedSeconds));
     arguments.Require(part.settings.minFrequency >= 0 && part.settings.maxFrequency > part.settings.minFrequency,
                       Translated("--min-freq and --max-freq must satisfy 0 <= min < max"));
-    arguments.Require(part.startSeconds >= 0 && part.startSeconds <= audio::kLongestAnalysedSeconds,
-                      Format("--start must be from 0 to %1 seconds", {longest}));
-    arguments.Require(!duration || (*duration > 0 && *duration <= audio::kLongestAnalysedSeconds),
-                      Format("--duration must be more than 0 and at most %1 seconds", {longest}));
+    arguments.RequirePart(part.startSeconds, duration);
     if (arguments.Failed()) return arguments.UsageError();
 
     if (part.settings.maxFrequency > audio::kHighestPlayableHz) {

@@ -86,6 +86,12 @@ bool PrintOutcome(const Outcome& outcome, const std::string& prefix, bool unitFr
     return succeeded;
 }
 
+std::string Seconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", seconds);
+    return text;
+}
+
 std::string ShellWord(const std::string& name) {
     const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
         return std::isalnum(static_cast<unsigned char>(c)) != 0 ||

@@ -51,6 +51,9 @@ std::string InputToOutput(const std::string& input, const std::string& output);
 // "NAME: what" on stderr, flushed: a failure that is no outcome (what the system said).
 void PrintFailure(const std::string& name, const std::string& what);
 
+// "7.0 s": seconds as the messages give them.
+std::string Seconds(double seconds);
+
 // The name as a shell word, quoted where the shell would split or expand it.
 std::string ShellWord(const std::string& name);
 

@@ -38,7 +38,7 @@ constexpr std::string_view kAnalyseOptions[] = {"--unit",     "-o",      "--outp
                                                 "--max-freq", "--start", "--duration", "--pick"};
 constexpr std::string_view kPreviewOptions[] = {"-o", "--output", "--rate"};
 constexpr std::string_view kFidelityOptions[] = {"--unit", "--pick"};
-constexpr std::string_view kPlotOptions[] = {"--unit", "--channels", "-o", "--output"};
+constexpr std::string_view kPlotOptions[] = {"--unit", "--channels", "--start", "--duration", "-o", "--output"};
 constexpr std::string_view kChipFileOptions[] = {"-o", "--output"};
 // What the commands that write a file of their own take: see OutputMayBeWritten.
 constexpr std::string_view kOutputFlags[] = {"--force"};

@@ -23,9 +23,14 @@ int RunPlotCommand(CommandArguments& arguments) {
     // Without --unit, the frame duration the file states.
     options.framesPerSecond = arguments.Unit(kFrameRateOfTheFile);
     options.channelCount = arguments.Channels();
+    const std::optional<double> duration = arguments.Number("--duration");
+    const std::optional<double> start = arguments.Number("--start");
     const std::vector<std::string>& files = arguments.Operands();
     const std::optional<std::string> givenOutput = arguments.Output();
+    arguments.RequirePart(start.value_or(0.0), duration);
     if (arguments.Failed()) return arguments.UsageError();
+    std::optional<plot::PlotPart> part;
+    if (start || duration) part = plot::PlotPart{start.value_or(0.0), duration};
 
     // The file is read as convert reads it, so that the picture is of the same notes.
     const std::string path = TrimPathText(files.front());
@@ -34,16 +39,22 @@ int RunPlotCommand(CommandArguments& arguments) {
     arguments.Require(!IsSameFile(path, output), Format("the picture would replace %1", {files.front()}));
     if (arguments.Failed()) return arguments.UsageError();
 
-    Outcome outcome{OutcomeKind::NotADatFile};
+    plot::PlotOutcome plotted{{OutcomeKind::NotADatFile}, std::nullopt};
     if (NamesADatFile(path)) {
         if (!OutputMayBeWritten(output, {FileKind::Picture, {}}, arguments.Flag("--force"))) return kExitFailed;
         try {
-            outcome = plot::PlotAnalysisFile(path, options, output);
+            plotted = plot::PlotAnalysisFile(path, options, part, output);
         } catch (const std::system_error& error) {
             PrintFailure(InputToOutput(files.front(), output), error.what());
             return kExitFailed;
         }
     }
+    if (plotted.startPastEndOf) {
+        PrintFailure(files.front(), Format("--start %1 is at or past the end of the analysis (%2)",
+                                           {Seconds(part->startSeconds), Seconds(*plotted.startPastEndOf)}));
+        return kExitFailed;
+    }
+    const Outcome& outcome = plotted.outcome;
     // A recording or a program text: say which command takes it.
     if (outcome.kind == OutcomeKind::NotADatFile && ReportNoAnalysisFile(files.front())) return kExitFailed;
     if (!outcome.Succeeded()) {

@@ -8,14 +8,19 @@ namespace varnolt::cli {
 class CommandArguments;
 
 inline constexpr std::string_view kPlotUsage =
-    "usage: varnolt plot [--unit 15|20|30|60] [--channels 3|4|5] [-o OUT.svg] [--force] FILE\n";
+    "usage: varnolt plot [--unit 15|20|30|60] [--channels 3|4|5] [--start S] [--duration S] [-o OUT.svg]\n"
+    "                    [--force] FILE\n";
 
 inline constexpr std::string_view kPlotHelp =
     "plot draws what convert would make of FILE as an SVG picture: time across, notes up,\n"
-    "the analysis' partials as grey dots and over them the notes of each channel.\n"
+    "the analysis' partials as grey dots and over them the notes of each channel. A longer\n"
+    "sound makes a wider picture, up to 4800 pixels; beyond, each column of a few frames\n"
+    "shows the loudest note of them.\n"
     "  --unit N           frame duration 1/N second: 15, 20, 30 or 60 (default: the one\n"
     "                     FILE states, 30 where it states none); a given one must agree\n"
     "  --channels N       FM channels to fill: 3, 4 or 5 (default 4)\n"
+    "  --start S          draw from S seconds into the sound (default 0)\n"
+    "  --duration S       draw S seconds at most (default: to the end)\n"
     "  -o, --output OUT   the picture's name (default: beside FILE, name.dat gives name.svg)\n"
     "  --force            replace OUT even when it holds another kind of file\n"
     "One line, beginning with FILE: \"FILE \u2192 NAME.svg: done\" on stdout, or \"FILE: what\n"

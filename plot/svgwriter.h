@@ -17,6 +17,21 @@ std::string Number(double value, int decimals);
 // Text for XML content or a quoted attribute: markup characters escaped, and every byte
 // that does not start a valid UTF-8 sequence of a character XML allows replaced by U+FFFD.
 std::string XmlText(std::string_view bytes);
+// The same for element content only, where quotes need no escape: the picture's own words.
+std::string XmlContent(std::string_view bytes);
+
+// How wide text (UTF-8 as given, before XmlText) is drawn at fontSize, estimated from
+// above: there are no font metrics at hand, so each character counts as wide as in the
+// widest common sans-serif fonts, every character beyond ASCII (CJK ones included) a full
+// em, and bold wider still. Layout that leaves this much room cannot collide.
+double TextWidth(std::string_view text, double fontSize, bool bold = false);
+// How far drawn text may reach above and below its baseline, in font sizes.
+inline constexpr double kTextAscent = 0.9;
+inline constexpr double kTextDescent = 0.25;
+
+// The text cut in the middle to "head…tail", whole characters kept, so that TextWidth
+// finds it no wider than width; the text itself when it fits.
+std::string ShortenedToWidth(std::string_view text, double width, double fontSize, bool bold = false);
 
 // One coordinate of an element: its attribute name and value, with the decimals shown.
 struct Coordinate {

@@ -458,6 +458,15 @@ TEST(CommandUsageErrors, OfSeveralWrongArgumentsTheCommandTellsTheFirstItReads) 
         {{"plot", "-o", "a", "--output", "b", "a.dat"}, outputTwice},
         {{"plot", "--unit", "25", "-o", inFolder, inFolder}, units},
         {{"plot", "-o", inFolder, inFolder}, "the picture would replace " + inFolder},
+        // plot's part: after the channels, by name, before the operands; the ranges last.
+        {{"plot", "--channels", "9", "--start", "w", "--duration", "x"}, "--channels must be 3, 4 or 5, not '9'"},
+        {{"plot", "--start", "w", "--duration", "x"}, "--duration needs a number, not 'x'"},
+        {{"plot", "--start", "w", "--duration", "0"}, "--start needs a number, not 'w'"},
+        {{"plot", "--start", "-1", "--duration", "0"}, "no FILE to plot"},
+        {{"plot", "--start", "-1", "--duration", "0", "-o", "a", "--output", "b", "a.dat"}, outputTwice},
+        {{"plot", "--start", "-1", "--duration", "0", "a.dat"}, "--start must be from 0 to 31536000 seconds"},
+        {{"plot", "--duration", "0", "-o", inFolder, inFolder},
+         "--duration must be more than 0 and at most 31536000 seconds"},
         // preview: operands, rate, output.
         {{"preview", "-o", "a", "--output", "b", "--rate", "1"}, "no PROGRAM to preview"},
         {{"preview", "-o", "a", "--output", "b", "--rate", "1", "a.txt", "b.txt"}, "preview takes one PROGRAM"},

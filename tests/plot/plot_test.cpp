@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <tuple>
 #include <vector>
@@ -89,9 +90,21 @@ TEST(VarnoltPlot, ShowsTheNotesEachChannelPlaysWithRestsAsGaps) {
     EXPECT_EQ(NoteBars(svg), expected);
     EXPECT_NE(svg.find("<g class=\"channel\" data-channel=\"3\""), std::string::npos);
     EXPECT_EQ(svg.find("data-channel=\"4\""), std::string::npos);
-    EXPECT_NE(svg.find("<title>channel 1: O4 A+, frames 2–3 (0.07–0.13 s), V15</title>"), std::string::npos);
-    EXPECT_NE(svg.find("<title>channel 2: O3 A, frames 0–7 (0.00–0.27 s), V9–13</title>"), std::string::npos);
-    EXPECT_NE(svg.find("<title>tiny.dat · 8 frames of 1/30 s (0.3 s) · 3 channels</title>"), std::string::npos);
+    EXPECT_NE(svg.find("<title>チャンネル 1：O4 A+、フレーム 2–3（0.07–0.13 秒）、V15</title>"), std::string::npos);
+    EXPECT_NE(svg.find("<title>チャンネル 2：O3 A、フレーム 0–7（0.00–0.27 秒）、V9–13</title>"), std::string::npos);
+    EXPECT_NE(svg.find("<title>tiny.dat · 1/30 秒のフレーム 8 個（0.3 秒）· 3 チャンネル</title>"), std::string::npos);
+    EXPECT_NE(svg.find(">時間（秒）</text>"), std::string::npos);
+
+    // In English the same picture, in English.
+    ProcessOptions english{folder.Path().string()};
+    english.locale = "C";
+    ASSERT_EQ(RunVarnolt({"plot", "--channels", "3", "-o", "english.svg", "tiny.dat"}, english).status, 0);
+    const std::string inEnglish = ReadFile(folder / "english.svg");
+    EXPECT_EQ(NoteBars(inEnglish), expected);
+    EXPECT_NE(inEnglish.find("<title>channel 1: O4 A+, frames 2–3 (0.07–0.13 s), V15</title>"), std::string::npos);
+    EXPECT_NE(inEnglish.find("<title>channel 2: O3 A, frames 0–7 (0.00–0.27 s), V9–13</title>"), std::string::npos);
+    EXPECT_NE(inEnglish.find("<title>tiny.dat · 8 frames of 1/30 s (0.3 s) · 3 channels</title>"), std::string::npos);
+    EXPECT_NE(inEnglish.find(">time (s)</text>"), std::string::npos);
 
     // The program the converter writes from the same file plays the same: A4 x2, A+4 x2,
     // a rest of two frames, A+4, A4; and A3 eight times.
@@ -110,7 +123,7 @@ TEST(VarnoltPlot, OptionsAndTheOutputName) {
 
     ASSERT_EQ(Varnolt(folder, {"plot", "--unit", "60", "tiny.dat"}).status, 0);
     const std::string svg = ReadFile(folder / "tiny.svg");
-    EXPECT_NE(svg.find("8 frames of 1/60 s (0.1 s) · 4 channels"), std::string::npos);
+    EXPECT_NE(svg.find("tiny.dat · 1/60 秒のフレーム 8 個（0.1 秒）· 4 チャンネル"), std::string::npos);
     EXPECT_NE(svg.find("data-channel=\"4\""), std::string::npos);
     EXPECT_EQ(svg.find("data-channel=\"5\""), std::string::npos);
 
@@ -123,7 +136,8 @@ TEST(VarnoltPlot, OptionsAndTheOutputName) {
     EXPECT_TRUE(std::filesystem::exists(folder / "mydat.svg"));
 
     const ProcessResult help = Varnolt(folder, {"--help"});
-    EXPECT_NE(help.out.find("varnolt plot [--unit 15|20|30|60] [--channels 3|4|5] [-o OUT.svg] [--force] FILE"),
+    EXPECT_NE(help.out.find("varnolt plot [--unit 15|20|30|60] [--channels 3|4|5] [--start S] [--duration S] "
+                            "[-o OUT.svg]\n                    [--force] FILE"),
               std::string::npos);
     EXPECT_EQ(Varnolt(folder, {"plot", "--help"}).status, 0);
 }
@@ -171,19 +185,67 @@ TEST(VarnoltPlot, RefusedInputsGiveTheConvertersMessageAndNoPicture) {
 }
 
 TEST(VarnoltPlot, EveryWayOutGivesThePoolBack) {
+    using varnolt::plot::PlotAnalysisFile;
     ScratchFolder folder;
     WriteFile(folder / "tiny.dat", TinyFile());
     WriteFile(folder / "fast.dat", TinyFile(25));
     const varnolt::ConversionOptions options;
-    EXPECT_EQ(varnolt::plot::PlotAnalysisFile(folder / "tiny.dat", options, folder / "tiny.svg").kind,
+    EXPECT_EQ(PlotAnalysisFile(folder / "tiny.dat", options, std::nullopt, folder / "tiny.svg").outcome.kind,
               varnolt::OutcomeKind::Done);
     EXPECT_EQ(varnolt::PoolBlockCount(), 0);
-    EXPECT_EQ(varnolt::plot::PlotAnalysisFile(folder / "fast.dat", options, folder / "fast.svg"),
+    EXPECT_EQ(PlotAnalysisFile(folder / "fast.dat", options, std::nullopt, folder / "fast.svg").outcome,
               (varnolt::Outcome{varnolt::OutcomeKind::FrameRateMismatch, 25}));
     EXPECT_EQ(varnolt::PoolBlockCount(), 0);
-    EXPECT_EQ(varnolt::plot::PlotAnalysisFile(folder / "tiny.dat", options, folder / "no-such-folder/tiny.svg").kind,
-              varnolt::OutcomeKind::CannotCreate);
+    EXPECT_EQ(
+        PlotAnalysisFile(folder / "tiny.dat", options, std::nullopt, folder / "no-such-folder/tiny.svg").outcome.kind,
+        varnolt::OutcomeKind::CannotCreate);
     EXPECT_EQ(varnolt::PoolBlockCount(), 0);
+    const varnolt::plot::PlotOutcome pastTheEnd =
+        PlotAnalysisFile(folder / "tiny.dat", options, varnolt::plot::PlotPart{0.3, {}}, folder / "late.svg");
+    EXPECT_EQ(pastTheEnd.startPastEndOf, 8.0 / 30);
+    EXPECT_FALSE(std::filesystem::exists(folder / "late.svg"));
+    EXPECT_EQ(varnolt::PoolBlockCount(), 0);
+}
+
+// A part is drawn in the sound's own frames and seconds; one that starts past the end is
+// refused with the sound's length, and wrong values are usage errors, as analyse has them.
+TEST(VarnoltPlot, StartAndDurationDrawAPartInTheSoundsOwnTime) {
+    ScratchFolder folder;
+    WriteFile(folder / "tiny.dat", TinyFile());
+    const ProcessResult run =
+        Varnolt(folder, {"plot", "--channels", "3", "--start", "0.1", "--duration", "0.1", "tiny.dat"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string svg = ReadFile(folder / "tiny.svg");
+    // Frames 3 to 5: the A+4 of frames 2-3 cut at the part's start, then the rest.
+    const std::vector<NoteBar> expected = {{1, 58, 3, 1}, {2, 45, 3, 3}};
+    EXPECT_EQ(NoteBars(svg), expected);
+    EXPECT_NE(svg.find("tiny.dat · 0.27 秒のうち 0.10～0.20 秒 · 1/30 秒のフレーム 3～5 · 3 チャンネル"),
+              std::string::npos);
+    EXPECT_NE(svg.find("text-anchor=\"middle\">0.1</text>"), std::string::npos);
+    EXPECT_NE(svg.find("text-anchor=\"middle\">0.2</text>"), std::string::npos);
+    EXPECT_EQ(svg.find("text-anchor=\"middle\">0.0</text>"), std::string::npos);
+
+    const ProcessResult late = Varnolt(folder, {"plot", "--start", "0.27", "-o", "late.svg", "tiny.dat"});
+    EXPECT_EQ(late.status, 1);
+    EXPECT_EQ(late.out, "");
+    EXPECT_EQ(late.err, "tiny.dat: --start 0.3 s は解析の終わり（0.3 s）と同じか、それより後です\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "late.svg"));
+
+    const std::vector<std::pair<std::vector<std::string>, std::string>> usageErrors = {
+        {{"--start", "-1"}, "--start は 0 から 31536000 秒までにして下さい"},
+        {{"--start", "1e9"}, "--start は 0 から 31536000 秒までにして下さい"},
+        {{"--duration", "0"}, "--duration は 0 より大きく 31536000 秒以下にして下さい"},
+        {{"--start", "x", "--duration", "0"}, "--start には数を指定して下さい（'x' は使えません）"},
+        {{"--duration", "nan"}, "--duration には数を指定して下さい（'nan' は使えません）"},
+    };
+    for (const auto& [options, problem] : usageErrors) {
+        std::vector<std::string> arguments = {"plot"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back("tiny.dat");
+        const ProcessResult refused = Varnolt(folder, arguments);
+        EXPECT_EQ(refused.status, 2) << options.front();
+        EXPECT_TRUE(refused.err.starts_with("varnolt: " + problem + "\nusage: varnolt plot ")) << refused.err;
+    }
 }
 
 }  // namespace
