@@ -35,9 +35,12 @@ int RunPlotCommand(CommandArguments& arguments) {
     // The file is read as convert reads it, so that the picture is of the same notes.
     const std::string path = TrimPathText(files.front());
     const std::string output = givenOutput.value_or(OutputPathFor(path, ".svg"));
-    // A picture written over the analysis would lose it.
-    arguments.Require(!IsSameFile(path, output), Format("the picture would replace %1", {files.front()}));
-    if (arguments.Failed()) return arguments.UsageError();
+    // A picture written over the analysis would lose it: refused as the other commands
+    // refuse their input, --force or not.
+    if (IsSameFile(path, output)) {
+        PrintFailure(files.front(), Translated("the picture would replace the analysis file; name another with -o"));
+        return kExitFailed;
+    }
 
     plot::PlotOutcome plotted{{OutcomeKind::NotADatFile}, std::nullopt};
     if (NamesADatFile(path)) {

@@ -457,7 +457,6 @@ TEST(CommandUsageErrors, OfSeveralWrongArgumentsTheCommandTellsTheFirstItReads) 
         {{"plot", "-o", "a", "--output", "b"}, "no FILE to plot"},
         {{"plot", "-o", "a", "--output", "b", "a.dat"}, outputTwice},
         {{"plot", "--unit", "25", "-o", inFolder, inFolder}, units},
-        {{"plot", "-o", inFolder, inFolder}, "the picture would replace " + inFolder},
         // plot's part: after the channels, by name, before the operands; the ranges last.
         {{"plot", "--channels", "9", "--start", "w", "--duration", "x"}, "--channels must be 3, 4 or 5, not '9'"},
         {{"plot", "--start", "w", "--duration", "x"}, "--duration needs a number, not 'x'"},

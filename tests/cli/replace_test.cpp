@@ -96,7 +96,7 @@ TEST(VarnoltCommand, OutputReplacesItsOwnKindOnlyUnlessForced) {
             std::vector<std::string> arguments{command.name, "-o", command.input, command.input};
             if (!force.empty()) arguments.push_back(force);
             const ProcessResult run = English(folder, arguments);
-            EXPECT_NE(run.status, 0) << force;
+            EXPECT_EQ(run.status, 1) << force;
             EXPECT_NE(run.err.find(" would replace "), std::string::npos) << force << run.err;
             EXPECT_EQ(ReadFile(folder / command.input), input) << force;
         }

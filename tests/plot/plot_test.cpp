@@ -174,13 +174,16 @@ TEST(VarnoltPlot, RefusedInputsGiveTheConvertersMessageAndNoPicture) {
         {"plot", "--unit", "25", "tiny.dat"},
         {"plot", "--volume", "50", "tiny.dat"},
         {"plot", "-o", "a.svg", "--output", "b.svg", "tiny.dat"},
-        {"plot", "-o", "./tiny.dat", "tiny.dat"},  // would overwrite the analysis
     };
     for (const auto& arguments : usageErrors) {
         const ProcessResult run = Varnolt(folder, arguments);
         EXPECT_EQ(run.status, 2) << arguments.back();
         EXPECT_NE(run.err.find("usage: varnolt plot"), std::string::npos) << arguments.back();
     }
+    // A picture over the analysis itself is refused as the other commands refuse their input.
+    const ProcessResult itself = Varnolt(folder, {"plot", "-o", "./tiny.dat", "tiny.dat", "--force"});
+    EXPECT_EQ(itself.status, 1);
+    EXPECT_EQ(itself.err, "tiny.dat: 図が解析ファイルを置き換えてしまいます。-o で別の名前を指定して下さい\n");
     EXPECT_EQ(ReadFile(folder / "tiny.dat"), TinyFile());
 }
 
