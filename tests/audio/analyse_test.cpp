@@ -101,25 +101,39 @@ TEST(Analyse, FindsEverySineOfAKnownSignal) {
     }
 }
 
+const std::vector<Sine> kChord = {
+    {220, 220, 0.3}, {330, 330, 0.25}, {440, 440, 0.2}, {550, 550, 0.15}, {660, 660, 0.12}};
+
+// What fidelity printed for 3, 4 and 5 channels: each distance, and what follows "STOI ".
+struct FidelityFigures {
+    double distanceDb = 0;
+    std::string intelligibility;
+};
+std::vector<FidelityFigures> FiguresOf(const ProcessResult& run, const std::string& recording) {
+    std::vector<FidelityFigures> figures;
+    for (const int channels : {3, 4, 5}) {
+        const std::string prefix = recording + ": " + std::to_string(channels) + " channels: ";
+        const std::size_t at = run.out.find(prefix);
+        const std::size_t stoi = run.out.find(" dB, STOI ", at);
+        const std::size_t end = run.out.find('\n', stoi);
+        if (at == std::string::npos || stoi == std::string::npos || end == std::string::npos) break;
+        figures.push_back({std::stod(run.out.substr(at + prefix.size())), run.out.substr(stoi + 10, end - stoi - 10)});
+    }
+    return figures;
+}
+
 // fidelity: the whole road against the recording. A chord of five steady sines is played
 // closer by five channels than by three, which leave two of its notes out.
 TEST(Fidelity, MoreChannelsCarryMoreOfAChord) {
     ScratchFolder folder;
-    const std::vector<Sine> chord = {
-        {220, 220, 0.3}, {330, 330, 0.25}, {440, 440, 0.2}, {550, 550, 0.15}, {660, 660, 0.12}};
-    WriteWav(folder / "chord.wav", SumOfSines(chord, 2.0, 22050), 22050);
+    WriteWav(folder / "chord.wav", SumOfSines(kChord, 2.0, 22050), 22050);
     // Loudest first, three channels leave the two quietest out.
     const ProcessResult run = Varnolt({"fidelity", "--pick", "loudest", folder / "chord.wav"});
     ASSERT_EQ(run.status, 0) << run.err;
-    std::vector<double> distances;
-    for (const int channels : {3, 4, 5}) {
-        const std::string prefix = folder / "chord.wav" + ": " + std::to_string(channels) + " channels: ";
-        const std::size_t at = run.out.find(prefix);
-        ASSERT_NE(at, std::string::npos) << run.out;
-        distances.push_back(std::stod(run.out.substr(at + prefix.size())));
-    }
-    EXPECT_LT(distances[2], distances[0] - 1.0) << run.out;
-    EXPECT_LE(distances[2], distances[1]) << run.out;
+    const std::vector<FidelityFigures> figures = FiguresOf(run, folder / "chord.wav");
+    ASSERT_EQ(figures.size(), 3u) << run.out;
+    EXPECT_LT(figures[2].distanceDb, figures[0].distanceDb - 1.0) << run.out;
+    EXPECT_LE(figures[2].distanceDb, figures[1].distanceDb) << run.out;
     // Nothing is left beside the recording.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()),
               1);
@@ -142,8 +156,7 @@ TEST(Fidelity, MoreChannelsAreMoreIntelligibleAndTooShortIsSaid) {
     ScratchFolder folder;
     const int rate = 22050;
     const auto pulsingChord = [&](double seconds) {
-        std::vector<double> sound = SumOfSines(
-            {{220, 220, 0.3}, {330, 330, 0.25}, {440, 440, 0.2}, {550, 550, 0.15}, {660, 660, 0.12}}, seconds, rate);
+        std::vector<double> sound = SumOfSines(kChord, seconds, rate);
         for (std::size_t n = 0; n < sound.size(); ++n) {
             sound[n] *= 0.5 - 0.5 * std::cos(2 * std::numbers::pi * 4 * static_cast<double>(n) / rate);
         }
@@ -153,24 +166,21 @@ TEST(Fidelity, MoreChannelsAreMoreIntelligibleAndTooShortIsSaid) {
     const ProcessResult run = Varnolt({"fidelity", "--pick", "loudest", folder / "pulse.wav"});
     ASSERT_EQ(run.status, 0) << run.err;
     std::vector<double> intelligibility;
-    for (const int channels : {3, 4, 5}) {
-        const std::string prefix = folder / "pulse.wav" + ": " + std::to_string(channels) + " channels: ";
-        const std::size_t at = run.out.find(prefix);
-        ASSERT_NE(at, std::string::npos) << run.out;
-        const std::size_t stoi = run.out.find(" dB, STOI ", at);
-        ASSERT_NE(stoi, std::string::npos) << run.out;
-        intelligibility.push_back(std::stod(run.out.substr(stoi + 10)));
+    for (const FidelityFigures& figures : FiguresOf(run, folder / "pulse.wav")) {
+        intelligibility.push_back(std::stod(figures.intelligibility));
         EXPECT_GT(intelligibility.back(), 0.0) << run.out;
         EXPECT_LT(intelligibility.back(), 1.0) << run.out;
     }
+    ASSERT_EQ(intelligibility.size(), 3u) << run.out;
     EXPECT_GT(intelligibility[2], intelligibility[0] + 0.05) << run.out;
 
     WriteWav(folder / "short.wav", pulsingChord(0.3), rate);
     const ProcessResult tooShort = Varnolt({"fidelity", folder / "short.wav"});
     ASSERT_EQ(tooShort.status, 0) << tooShort.err;
-    EXPECT_NE(tooShort.out.find(folder / "short.wav" + ": 5 channels: "), std::string::npos) << tooShort.out;
-    EXPECT_NE(tooShort.out.find(" dB, STOI not measurable (under 0.4 s of sound)\n"), std::string::npos)
-        << tooShort.out;
+    for (const FidelityFigures& figures : FiguresOf(tooShort, folder / "short.wav")) {
+        EXPECT_EQ(figures.intelligibility, "not measurable (under 0.4 s of sound)");
+    }
+    EXPECT_EQ(FiguresOf(tooShort, folder / "short.wav").size(), 3u) << tooShort.out;
 }
 
 // Three loud sines 60 Hz apart and two quieter ones far above: loudest first, three
