@@ -179,6 +179,18 @@ ChipPitch ChipPitchOfNote(int note) {
     return pitch;
 }
 
+std::optional<ChipPitch> ChipPitchOfFrequency(double hertz) {
+    if (!(hertz > 0)) return std::nullopt;  // NaN too
+    for (int block = 0; block <= ym2413::kHighestBlock; ++block) {
+        const double wanted = hertz * (1 << 19) / (kChipSampleRate * kVoice63Multiple * (1 << block));
+        const double fnumber = std::round(wanted);
+        if (fnumber > ym2413::kHighestFnumber) continue;
+        if (fnumber < 1) return std::nullopt;
+        return ChipPitch{static_cast<int>(fnumber), block};
+    }
+    return std::nullopt;
+}
+
 double ChipFrequency(ChipPitch pitch) {
     return pitch.fnumber * kChipSampleRate * (1 << pitch.block) / (1 << 19) * kVoice63Multiple;
 }

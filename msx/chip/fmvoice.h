@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -50,6 +51,10 @@ struct ChipPitch {
     int block = 0;    // 0 .. 7
 };
 ChipPitch ChipPitchOfNote(int note);
+// Any frequency as the chip is told it: the lowest block whose nearest F-number fits in 9
+// bits (the finest steps), and that F-number. Nothing for what no pitch but silence comes
+// near: 0 Hz and below, under half of F-number 1 in block 0, over F-number 511 in block 7.
+std::optional<ChipPitch> ChipPitchOfFrequency(double hertz);
 // The frequency the chip makes of it: F-number x (clock / 72) x 2^block / 2^19 x MULT.
 double ChipFrequency(ChipPitch pitch);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -61,6 +62,30 @@ TEST(FmVoice, EveryNoteGetsTheNearestFNumberInItsOctavesBlock) {
         EXPECT_EQ(pitch.block, note / 12 - 1) << "note " << note;
         EXPECT_NEAR(ChipFrequency(pitch) / NoteFrequency(note), 1.0, 0.003) << "note " << note;
     }
+}
+
+TEST(FmVoice, AnyFrequencyGetsTheNearestFNumberOfTheFinestBlock) {
+    // One F-number step of block b is 0.1897 Hz x 2^b; the lowest block that holds the
+    // frequency has the finest steps, so the F-number lies in its upper half (256 .. 511)
+    // above block 0, and the chip plays within half a step of what was asked.
+    for (double hertz = 1.0; hertz < 12400.0; hertz *= 1.0007) {
+        const std::optional<ChipPitch> pitch = ChipPitchOfFrequency(hertz);
+        ASSERT_TRUE(pitch.has_value()) << hertz;
+        const double step = ChipFrequency({1, pitch->block});
+        EXPECT_LE(std::abs(ChipFrequency(*pitch) - hertz), step / 2 + 1e-9) << hertz;
+        if (pitch->block > 0) EXPECT_GE(pitch->fnumber, 256) << hertz;
+        EXPECT_LE(pitch->fnumber, 511) << hertz;
+    }
+    // 440 Hz as PLAY's A of octave 4; 445 Hz between two F-numbers.
+    EXPECT_EQ(ChipPitchOfFrequency(440)->fnumber, ChipPitchOfNote(57).fnumber);
+    EXPECT_EQ(ChipPitchOfFrequency(440)->block, ChipPitchOfNote(57).block);
+    EXPECT_EQ(ChipPitchOfFrequency(445)->fnumber, 293);
+    // What the chip cannot come near is nothing: below half of F-number 1 in block 0, above
+    // 511.5 in block 7 (12,417 Hz), 0 Hz and below.
+    for (const double hertz : {0.0, -440.0, 0.09, 12420.0, std::nan("")}) {
+        EXPECT_FALSE(ChipPitchOfFrequency(hertz).has_value()) << hertz;
+    }
+    EXPECT_EQ(ChipPitchOfFrequency(12400)->block, 7);
 }
 
 TEST(FmVoice, LengthsRoundToWholeTicksCarryingTheRest) {

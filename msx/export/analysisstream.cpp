@@ -1,0 +1,114 @@
+#include "analysisstream.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "worktables.h"
+#include "ym2413.h"
+
+namespace varnolt::msx {
+
+namespace {
+
+using namespace ym2413;
+
+constexpr double kDecibelsPerStep = 3.0;
+constexpr double kPercent = 100.0;
+
+// What a channel is told in a frame; attenuation -1 is silence.
+struct ChannelState {
+    ChipPitch pitch;
+    int attenuation = -1;
+};
+
+ChannelState StateOf(double level, double hertz, int volumePercent) {
+    const double amount = level * volumePercent / kPercent;
+    if (!(amount > 0)) return {};
+    const std::optional<ChipPitch> pitch = ChipPitchOfFrequency(hertz);
+    if (!pitch) return {};
+    return {*pitch, AttenuationOfDecibels(20.0 * std::log10(kFullScaleLevel / amount))};
+}
+
+class DirectStreamMaker {
+public:
+    explicit DirectStreamMaker(int channelCount) : held_(static_cast<std::size_t>(channelCount), {-1, -1, -1}) {
+        for (std::uint8_t reg = 0; reg < kInstrumentRegisterCount; ++reg)
+            stream_.writes.push_back({0, reg, kVoice63[reg]});
+    }
+
+    void Play(std::int64_t sample, int channel, const ChannelState& state) {
+        std::array<int, 3>& held = held_[static_cast<std::size_t>(channel)];
+        if (state.attenuation < 0) {
+            // Keyed off, the rest of the register as it stands.
+            if (held[1] >= 0 && (held[1] & kKeyOn) != 0) Set(sample, channel, 1, held[1] & ~kKeyOn);
+            return;
+        }
+        Set(sample, channel, 0, state.pitch.fnumber & 0xFF);
+        Set(sample, channel, 2, state.attenuation);
+        Set(sample, channel, 1, kKeyOn | state.pitch.block << kBlockShift | state.pitch.fnumber >> 8);
+    }
+
+    RegisterStream Finish(std::int64_t endSample) {
+        for (int k = 0; k < static_cast<int>(held_.size()); ++k) Play(endSample, k, {});
+        stream_.endSample = endSample;
+        return std::move(stream_);
+    }
+
+private:
+    static constexpr std::array<std::uint8_t, 3> kBases = {kFnumberLow, kSustainKeyBlockFnumberHigh, kInstrumentVolume};
+
+    // Register kind 0, 1 or 2 (kBases) of the channel, when its value changes.
+    void Set(std::int64_t sample, int channel, std::size_t kind, int value) {
+        int& held = held_[static_cast<std::size_t>(channel)][kind];
+        if (held == value) return;
+        held = value;
+        stream_.writes.push_back({sample, ChannelRegister(kBases[kind], channel), static_cast<std::uint8_t>(value)});
+    }
+
+    RegisterStream stream_;
+    std::vector<std::array<int, 3>> held_;  // -1 unwritten
+};
+
+template <typename Analysis>
+Outcome StreamOf(const Analysis& analysis, const ConversionOptions& options, AnalysisStream& made) {
+    if (options.channelCount < 1 || options.channelCount > kMostAnalysisChannels)
+        throw std::invalid_argument("an analysis plays on 1 to 8 channels");
+    made = {};
+    const ScopedPoolRelease releasePool;
+    PreparedNotes prepared;
+    if (const Outcome outcome = PrepareNotes(analysis, options, prepared); !outcome.Succeeded()) return outcome;
+    const std::int64_t samplesPerFrame = kSamplesPerTick * (kTicksPerSecond / prepared.framesPerSecond);
+    DirectStreamMaker maker(options.channelCount);
+    for (int f = 0; f < prepared.frameCount; ++f) {
+        for (int k = 0; k < options.channelCount; ++k) {
+            const std::size_t index = static_cast<std::size_t>(f) * kTablePartials + static_cast<std::size_t>(k);
+            maker.Play(f * samplesPerFrame, k,
+                       StateOf(LevelTable[index], FrequencyTable[index], options.volumePercent));
+        }
+    }
+    made.stream = maker.Finish(prepared.frameCount * samplesPerFrame);
+    made.frameCount = prepared.frameCount;
+    made.framesPerSecond = prepared.framesPerSecond;
+    return {OutcomeKind::Done};
+}
+
+}  // namespace
+
+int AttenuationOfDecibels(double decibelsDown) {
+    if (!(decibelsDown <= kQuietestDecibels)) return -1;
+    return std::clamp(static_cast<int>(std::lround(decibelsDown / kDecibelsPerStep)), 0, static_cast<int>(kVolumeMask));
+}
+
+Outcome StreamOfAnalysis(const std::string& path, const ConversionOptions& options, AnalysisStream& made) {
+    return StreamOf(path, options, made);
+}
+
+Outcome StreamOfAnalysis(AnalysisBytes analysis, const ConversionOptions& options, AnalysisStream& made) {
+    return StreamOf(analysis, options, made);
+}
+
+}  // namespace varnolt::msx

@@ -1,0 +1,47 @@
+// The register stream of an analysis file itself, for the cartridge and the VGM file: no
+// BASIC between, so up to eight channels, each partial's own pitch (not the nearest
+// semitone) and the volume register's whole 45 dB in 3 dB steps.
+#pragma once
+
+#include <string>
+
+#include "analysisfile.h"
+#include "conversion.h"
+#include "outcome.h"
+#include "registerstream.h"
+
+namespace varnolt::msx {
+
+// Eight partials a frame, eight channels at most (the chip has nine).
+inline constexpr int kMostAnalysisChannels = kPartialsPerFrame;
+inline constexpr int kDefaultAnalysisChannels = kMostAnalysisChannels;
+// Levels further down than this under the file's loudest partial are keyed off: the
+// volume register's fifteenth step is its last.
+inline constexpr double kQuietestDecibels = 45.0;
+
+// A stream made, with what it plays.
+struct AnalysisStream {
+    RegisterStream stream;
+    int frameCount = 0;
+    std::int32_t framesPerSecond = 0;  // as chosen, or as the analysis states it
+};
+
+// The analysis loaded and checked, levels normalised and the first options.channelCount
+// (1 .. kMostAnalysisChannels) partials of every frame tracked as convert does; then
+// partial k of each frame plays on channel k, voice 63, from the frame's whole tick (the
+// frame rate one of kFrameRates: 4, 3, 2 or 1 ticks a frame). Pitch: the nearest F-number
+// and block (ChipPitchOfFrequency). Volume: the register step nearest the level's
+// distance in dB under the file's loudest partial, volume percent applied as convert does;
+// a level more than kQuietestDecibels down, or a pitch the chip has not, keys the channel
+// off. A channel sounding in the frame before is held (pitch and volume change with the
+// key down); one silent before keys on. The stream begins with voice 63's registers and
+// writes a register the first time and then only when its value changes; every key is let
+// go at the end. Throws std::invalid_argument for a channel count out of range.
+Outcome StreamOfAnalysis(const std::string& path, const ConversionOptions& options, AnalysisStream& made);
+Outcome StreamOfAnalysis(AnalysisBytes analysis, const ConversionOptions& options, AnalysisStream& made);
+
+// The volume register's attenuation (0 .. 15) nearest a level at decibels under full
+// scale, or -1 (keyed off) for one more than kQuietestDecibels down.
+int AttenuationOfDecibels(double decibelsDown);
+
+}  // namespace varnolt::msx

@@ -1,0 +1,204 @@
+// The register stream made straight from an analysis file.
+#include "analysisstream.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cartridgerom.h"
+#include "fixtures.h"
+
+namespace varnolt::msx {
+
+void PrintTo(const RegisterWrite& write, std::ostream* out) {
+    *out << "{" << write.sample << ", 0x" << std::hex << int{write.reg} << ", 0x" << int{write.value} << std::dec
+         << "}";
+}
+
+namespace {
+
+using testing::AnalysisFileBuilder;
+
+constexpr std::int64_t kFrame = 2 * kSamplesPerTick;  // 1/30 s
+constexpr std::int32_t kLoud = 65535;                 // kept as it is by the normalisation
+constexpr std::int32_t kA4 = 4400;                    // F-number 290 = 0x122 in block 3
+constexpr std::int32_t kA5 = 8800;                    // the same F-number in block 4
+
+std::vector<RegisterWrite> After(const std::vector<RegisterWrite>& tail) {
+    std::vector<RegisterWrite> writes;
+    const std::uint8_t voice63[] = {0x22, 0x22, 0x3F, 0x00, 0xF0, 0xF0, 0x00, 0x0F};
+    for (std::uint8_t r = 0; r < 8; ++r) writes.push_back({0, r, voice63[r]});
+    writes.insert(writes.end(), tail.begin(), tail.end());
+    return writes;
+}
+
+std::array<PartialEntry, 8> Partials(std::initializer_list<PartialEntry> first) {
+    std::array<PartialEntry, 8> partials{};
+    std::copy(first.begin(), first.end(), partials.begin());
+    return partials;
+}
+
+// A level that many dB under full scale, in the file's units.
+std::int32_t LevelDown(double decibels) {
+    return static_cast<std::int32_t>(std::lround(kLoud * std::pow(10.0, -decibels / 20)));
+}
+
+AnalysisStream StreamOf(const std::string& bytes, int channels, int volume = 100) {
+    AnalysisStream made;
+    ConversionOptions options;
+    options.channelCount = channels;
+    options.volumePercent = volume;
+    options.framesPerSecond = kFrameRateOfTheFile;
+    const Outcome outcome = StreamOfAnalysis(AnalysisBytesOf(bytes), options, made);
+    EXPECT_TRUE(outcome.Succeeded());
+    return made;
+}
+
+TEST(AnalysisStream, WritesWhatEachAnalysisMakesTheChipDo) {
+    const struct {
+        const char* what;
+        std::string analysis;
+        int channels;
+        std::vector<RegisterWrite> writes;
+    } cases[] = {
+        {"a steady tone: keyed on once, let go at the end",
+         AnalysisFileBuilder().Frames(3, kLoud, kA4).Trailer(30).Bytes(), 1,
+         After({{0, 0x10, 0x22}, {0, 0x30, 0}, {0, 0x20, 0x17}, {3 * kFrame, 0x20, 0x07}})},
+        {"a glide: the exact F-number (445 Hz: 293.3 rounds to 293), the next block, no key-on",
+         AnalysisFileBuilder()
+             .Frame(Partials({{kLoud, kA4}}))
+             .Frame(Partials({{kLoud, 4450}}))
+             .Frame(Partials({{kLoud, kA5}}))
+             .Trailer(30)
+             .Bytes(),
+         1,
+         After({{0, 0x10, 0x22},
+                {0, 0x30, 0},
+                {0, 0x20, 0x17},
+                {kFrame, 0x10, 0x25},
+                {2 * kFrame, 0x10, 0x22},
+                {2 * kFrame, 0x20, 0x19},
+                {3 * kFrame, 0x20, 0x09}})},
+        {"a partial that stops and restarts: key off, then on again with what the chip holds",
+         AnalysisFileBuilder()
+             .Frame(Partials({{kLoud, kA4}}))
+             .Frame(Partials({}))
+             .Frame(Partials({{kLoud, kA4}}))
+             .Trailer(30)
+             .Bytes(),
+         1,
+         After({{0, 0x10, 0x22},
+                {0, 0x30, 0},
+                {0, 0x20, 0x17},
+                {kFrame, 0x20, 0x07},
+                {2 * kFrame, 0x20, 0x17},
+                {3 * kFrame, 0x20, 0x07}})},
+        {"more partials than channels, swapped in the second frame: each channel keeps its "
+         "partial, the third is not played",
+         AnalysisFileBuilder()
+             .Frame(Partials({{kLoud, kA4}, {LevelDown(6), kA5}, {kLoud, 13200}}))
+             .Frame(Partials({{LevelDown(6), kA5}, {kLoud, kA4}, {kLoud, 13200}}))
+             .Trailer(30)
+             .Bytes(),
+         2,
+         After({{0, 0x10, 0x22},
+                {0, 0x30, 0},
+                {0, 0x20, 0x17},
+                {0, 0x11, 0x22},
+                {0, 0x31, 2},
+                {0, 0x21, 0x19},
+                {2 * kFrame, 0x20, 0x07},
+                {2 * kFrame, 0x21, 0x09}})},
+        {"silence: the instrument alone", AnalysisFileBuilder().Frames(4, 0, 0).Trailer(30).Bytes(), 3, After({})},
+        {"the 45 dB edge: 369 of 65535 is 44.99 dB down and sounds at step 15, 368 is 45.01 dB and does not",
+         AnalysisFileBuilder().Frame(Partials({{kLoud, kA4}, {369, kA4}, {368, kA4}})).Trailer(30).Bytes(), 3,
+         After({{0, 0x10, 0x22},
+                {0, 0x30, 0},
+                {0, 0x20, 0x17},
+                {0, 0x11, 0x22},
+                {0, 0x31, 15},
+                {0, 0x21, 0x17},
+                {kFrame, 0x20, 0x07},
+                {kFrame, 0x21, 0x07}})},
+        {"the nearest 3 dB step: 7.4 dB down is step 2, 7.6 dB step 3, with the key held",
+         AnalysisFileBuilder()
+             .Frame(Partials({{kLoud, kA4}, {LevelDown(7.4), kA5}}))
+             .Frame(Partials({{kLoud, kA4}, {LevelDown(7.6), kA5}}))
+             .Trailer(60)
+             .Bytes(),
+         2,
+         After({{0, 0x10, 0x22},
+                {0, 0x30, 0},
+                {0, 0x20, 0x17},
+                {0, 0x11, 0x22},
+                {0, 0x31, 2},
+                {0, 0x21, 0x19},
+                {kSamplesPerTick, 0x31, 3},
+                {2 * kSamplesPerTick, 0x20, 0x07},
+                {2 * kSamplesPerTick, 0x21, 0x09}})},
+        {"what the chip cannot play is silence: 0 Hz and above F-number 511 in block 7",
+         AnalysisFileBuilder().Frame(Partials({{kLoud, 0}, {kLoud, 130000}})).Trailer(15).Bytes(), 2, After({})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const AnalysisStream made = StreamOf(c.analysis, c.channels);
+        EXPECT_EQ(made.stream.writes, c.writes);
+    }
+}
+
+TEST(AnalysisStream, FramesTakeTheirTicksAndTheVolumeScalesTheLevels) {
+    const std::string quarter =
+        AnalysisFileBuilder().Frame(Partials({{kLoud, kA4}, {LevelDown(12), kA5}})).Frames(9, 0, 0).Trailer(15).Bytes();
+    const AnalysisStream made = StreamOf(quarter, 2, 50);
+    EXPECT_EQ(made.frameCount, 10);
+    EXPECT_EQ(made.framesPerSecond, 15);
+    EXPECT_EQ(made.stream.endSample, 10 * 4 * kSamplesPerTick);
+    // Half the volume: 6 dB down more, two steps; key off at the second frame, 4 ticks on.
+    EXPECT_EQ(made.stream.writes, After({{0, 0x10, 0x22},
+                                         {0, 0x30, 2},
+                                         {0, 0x20, 0x17},
+                                         {0, 0x11, 0x22},
+                                         {0, 0x31, 6},
+                                         {0, 0x21, 0x19},
+                                         {4 * kSamplesPerTick, 0x20, 0x07},
+                                         {4 * kSamplesPerTick, 0x21, 0x09}}));
+    // Twice the volume cannot pass the loudest step.
+    EXPECT_EQ(StreamOf(quarter, 1, 200).stream.writes[9], (RegisterWrite{0, 0x30, 0}));
+}
+
+TEST(AnalysisStream, RefusesWhatTheConverterRefuses) {
+    AnalysisStream made;
+    ConversionOptions options;
+    options.framesPerSecond = kFrameRateOfTheFile;
+    options.channelCount = 8;
+    EXPECT_EQ(StreamOfAnalysis(AnalysisBytesOf(""), options, made).kind, OutcomeKind::NoData);
+    const std::string odd = AnalysisFileBuilder().Frames(2, kLoud, kA4).Trailer(25).Bytes();
+    EXPECT_EQ(StreamOfAnalysis(AnalysisBytesOf(odd), options, made), (Outcome{OutcomeKind::FrameRateMismatch, 25}));
+    for (const int channels : {0, 9}) {
+        options.channelCount = channels;
+        EXPECT_THROW(StreamOfAnalysis(AnalysisBytesOf(odd), options, made), std::invalid_argument) << channels;
+    }
+}
+
+// The longest analysis at its most restless: every channel's F-number, block and volume
+// change at every frame. Its cartridge still fits the mapper, in 1 MB.
+TEST(AnalysisStream, LongestAnalysisFitsACartridge) {
+    AnalysisFileBuilder builder;
+    for (int f = 0; f < kMaxRecords - 1; ++f) {
+        builder.Frames(1, f % 2 == 0 ? kLoud : LevelDown(9), f % 2 == 0 ? kA4 : 8900 + f % 8);
+    }
+    const AnalysisStream made = StreamOf(builder.Trailer(30).Bytes(), 8);
+    ASSERT_EQ(made.frameCount, kMaxRecords - 1);
+    EXPECT_EQ(made.stream.writes.size(), 8u + 3u * 8 * (kMaxRecords - 1) + 8);
+    const std::string image = CartridgeRomOfStream(made.stream);
+    EXPECT_EQ(image.size(), std::size_t{1} << 20);
+}
+
+}  // namespace
+
+}  // namespace varnolt::msx
