@@ -8,9 +8,12 @@
 #include <string>
 #include <system_error>
 
+#include "analysisstream.h"
 #include "cartridgerom.h"
 #include "commandarguments.h"
 #include "commandline.h"
+#include "conversion.h"
+#include "dialoginputs.h"
 #include "filekind.h"
 #include "files.h"
 #include "inputfiles.h"
@@ -26,12 +29,38 @@ namespace {
 
 // What one of the two commands makes of a stream: the file's bytes.
 struct ChipFile {
-    const char* replacesTheProgram;  // the refusal when -o names the program itself
-    const char* contents;            // "the VGM file", for the outcome of writing it
+    const char* replacesTheProgram;   // the refusal when -o names the program itself
+    const char* replacesTheAnalysis;  // or the analysis file
+    const char* contents;             // "the VGM file", for the outcome of writing it
     const char* notEnoughMemory;
     FileKind kind;  // what the file is, as KindOfFile tells it
     std::function<std::string(const msx::RegisterStream&, const std::string& program)> make;
 };
+
+// The file made of a stream, written, and its line: "IN → OUT: 1.60 s from 4 channels, 52
+// register writes, 17 KB". Returns the exit status.
+int WriteStream(const std::string& input, const std::string& output, const ChipFile& file,
+                const msx::RegisterStream& stream, double soundingSeconds, std::size_t channelCount) {
+    std::string bytes;
+    try {
+        bytes = file.make(stream, BaseNameOf(input));
+    } catch (const std::logic_error& error) {  // a stream the cartridge cannot hold
+        PrintFailure(input, Format("%1; nothing written", {error.what()}));
+        return kExitFailed;
+    }
+    const Outcome written = WriteFileAtomically(bytes, output, file.contents);
+    if (!written.Succeeded()) {
+        PrintOutcome(written, InputToOutput(input, output) + ": ");
+        return kExitFailed;
+    }
+    const std::string played =
+        PlayedLength(static_cast<double>(stream.endSample) / msx::kStreamRate, soundingSeconds, channelCount);
+    const std::string line = Format(
+        "%1 \u2192 %2: %3, %4 register writes, %5 KB",
+        {input, output, played, std::to_string(stream.writes.size()), std::to_string((bytes.size() + 1023) / 1024)});
+    std::printf("%s\n", line.c_str());
+    return kExitSuccess;
+}
 
 // The program's score as preview reads it, its stream, and the file made of it. Prints
 // every line and returns the exit status.
@@ -48,38 +77,59 @@ int WriteChipFile(const std::string& input, const std::string& output, bool forc
         return kExitFailed;
     }
     const msx::RegisterStream stream = msx::StreamOfScore(score.channels);
-    std::string bytes;
-    try {
-        bytes = file.make(stream, BaseNameOf(input));
-    } catch (const std::logic_error& error) {  // a stream the cartridge cannot hold
-        PrintFailure(input, Format("%1; nothing written", {error.what()}));
+    const double soundingSeconds = static_cast<double>(msx::SoundingTicks(score.channels)) / msx::kTicksPerSecond;
+    return WriteStream(input, output, file, stream, soundingSeconds, score.channels.size());
+}
+
+// The analysis' own stream (StreamOfAnalysis) and the file made of it. Prints every line
+// and returns the exit status.
+int WriteDirectFile(const std::string& input, const std::string& output, bool force, const ChipFile& file,
+                    ConversionOptions options, const std::optional<std::int32_t>& volume) {
+    if (IsSameFile(input, output)) {
+        PrintFailure(output, Translated(file.replacesTheAnalysis));
         return kExitFailed;
     }
-    const Outcome written = WriteFileAtomically(bytes, output, file.contents);
-    if (!written.Succeeded()) {
-        PrintOutcome(written, InputToOutput(input, output) + ": ");
+    if (!OutputMayBeWritten(output, {file.kind, {}}, force)) return kExitFailed;
+    if (!volume) {
+        PrintOutcome({OutcomeKind::VolumeOutOfRange}, input + ": ");
         return kExitFailed;
     }
-    const std::string played = PlayedLength(
-        static_cast<double>(stream.endSample) / msx::kStreamRate,
-        static_cast<double>(msx::SoundingTicks(score.channels)) / msx::kTicksPerSecond, score.channels.size());
-    const std::string line = Format(
-        "%1 \u2192 %2: %3, %4 register writes, %5 KB",
-        {input, output, played, std::to_string(stream.writes.size()), std::to_string((bytes.size() + 1023) / 1024)});
-    std::printf("%s\n", line.c_str());
-    return kExitSuccess;
+    options.volumePercent = *volume;
+    msx::AnalysisStream made;
+    if (const Outcome outcome = msx::StreamOfAnalysis(input, options, made); !outcome.Succeeded()) {
+        PrintOutcome(outcome, input + ": ", options.framesPerSecond == kFrameRateOfTheFile);
+        return kExitFailed;
+    }
+    return WriteStream(input, output, file, made.stream, static_cast<double>(made.soundingEndSample) / msx::kStreamRate,
+                       static_cast<std::size_t>(options.channelCount));
 }
 
 int RunChipCommand(CommandArguments& arguments, const std::string& extension, const ChipFile& file) {
-    const std::vector<std::string>& programs = arguments.Operands();
+    const std::vector<std::string>& inputs = arguments.Operands();
     const std::optional<std::string> givenOutput = arguments.Output();
+    // What an analysis is played with, as convert reads it; without --unit, the file's own.
+    ConversionOptions options;
+    options.framesPerSecond = arguments.Unit(kFrameRateOfTheFile);
+    options.channelCount =
+        arguments.WholeNumber("--channels", 1, msx::kMostAnalysisChannels, msx::kDefaultAnalysisChannels);
     if (arguments.Failed()) return arguments.UsageError();
-    const std::string& input = programs.front();
+    const std::string& input = inputs.front();
+    const bool analysis = KindOfFile(input).kind == FileKind::AnalysisFile;
+    // A program plays as its text says: what would change it is refused, not ignored.
+    for (const char* option : {"--channels", "--unit", "--volume"}) {
+        arguments.Require(analysis || !arguments.Given(option),
+                          Format("%1 is for an analysis file; a program text plays as it is written", {option}));
+    }
+    if (arguments.Failed()) return arguments.UsageError();
     const std::string output = givenOutput.value_or(ReplacedExtension(input, extension));
 
     int status = kExitFailed;
     try {
-        status = WriteChipFile(input, output, arguments.Flag("--force"), file);
+        const bool force = arguments.Flag("--force");
+        // The volume is read as convert reads it, and refused as convert refuses it.
+        status = analysis ? WriteDirectFile(input, output, force, file, options,
+                                            VolumePercentOf(arguments.Text("--volume", std::to_string(kDefaultVolume))))
+                          : WriteChipFile(input, output, force, file);
     } catch (const std::bad_alloc&) {
         PrintFailure(input, Translated(file.notEnoughMemory));
     } catch (const std::system_error& error) {
@@ -92,7 +142,8 @@ int RunChipCommand(CommandArguments& arguments, const std::string& extension, co
 
 int RunVgmCommand(CommandArguments& arguments) {
     return RunChipCommand(arguments, ".vgm",
-                          {"the VGM file would replace the program; name another with -o", "the VGM file",
+                          {"the VGM file would replace the program; name another with -o",
+                           "the VGM file would replace the analysis file; name another with -o", "the VGM file",
                            "not enough memory for the VGM file", FileKind::VgmFile,
                            [](const msx::RegisterStream& stream, const std::string& program) {
                                return msx::VgmFileOfStream(stream, {program, "Varnolt", "varnolt vgm " + program});
@@ -104,7 +155,8 @@ int RunRomCommand(CommandArguments& arguments) {
     // mapper's 4 MB (a 20-minute five-channel program takes 1 MB); more is refused.
     return RunChipCommand(
         arguments, ".rom",
-        {"the ROM would replace the program; name another with -o", "the ROM", "not enough memory for the ROM",
+        {"the ROM would replace the program; name another with -o",
+         "the ROM would replace the analysis file; name another with -o", "the ROM", "not enough memory for the ROM",
          FileKind::CartridgeRom,
          [](const msx::RegisterStream& stream, const std::string&) { return msx::CartridgeRomOfStream(stream); }});
 }

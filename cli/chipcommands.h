@@ -1,5 +1,5 @@
-// varnolt vgm and varnolt rom: a program's YM2413 register stream as a VGM file or as a
-// cartridge ROM. Their usages and helps (listed in the table of commands.cpp) and their runs.
+// varnolt vgm and varnolt rom: a program's YM2413 register stream, or an analysis' own,
+// as a VGM file or as a cartridge ROM. Their usages and helps (listed in the table of commands.cpp) and their runs.
 #pragma once
 
 #include <string_view>
@@ -8,23 +8,44 @@ namespace varnolt::cli {
 
 class CommandArguments;
 
-inline constexpr std::string_view kVgmUsage = "usage: varnolt vgm [-o OUT.vgm] [--force] PROGRAM.txt\n";
+inline constexpr std::string_view kVgmUsage =
+    "usage: varnolt vgm [-o OUT.vgm] [--force] PROGRAM.txt\n"
+    "       varnolt vgm [-o OUT.vgm] [--force] [--channels 1-8] [--unit 15|20|30|60] [--volume PERCENT] FILE.dat\n";
 
 inline constexpr std::string_view kVgmHelp =
     "vgm writes the YM2413 register writes that PLAY #2 makes for a program text as a VGM\n"
-    "file, which players of chip music play.\n"
-    "  -o, --output FILE  the VGM file (default: PROGRAM with .vgm for its extension)\n"
-    "  --force            replace FILE even when it holds another kind of file\n";
+    "file, which players of chip music play. Given an analysis file, it writes the chip's\n"
+    "writes for the analysis itself instead, with no BASIC between: each of up to eight\n"
+    "partials on a channel of its own, at its own pitch (the nearest F-number, not the\n"
+    "nearest semitone) and volume (3 dB steps down to -45 dB, quieter ones silent), one\n"
+    "update per frame.\n"
+    "  -o, --output FILE  the VGM file (default: the input with .vgm for its extension)\n"
+    "  --force            replace FILE even when it holds another kind of file\n"
+    "  --channels N       an analysis' channels, 1 to 8 (default 8)\n"
+    "  --unit N           an analysis' frame duration, 1/N s: 15, 20, 30 or 60 (default: what\n"
+    "                     the file states)\n"
+    "  --volume PERCENT   an analysis' volume, 20 to 200 (default 100)\n"
+    "For a program text, --channels, --unit and --volume are usage errors.\n";
 
-inline constexpr std::string_view kRomUsage = "usage: varnolt rom [-o OUT.rom] [--force] PROGRAM.txt\n";
+inline constexpr std::string_view kRomUsage =
+    "usage: varnolt rom [-o OUT.rom] [--force] PROGRAM.txt\n"
+    "       varnolt rom [-o OUT.rom] [--force] [--channels 1-8] [--unit 15|20|30|60] [--volume PERCENT] FILE.dat\n";
 
 inline constexpr std::string_view kRomHelp =
     "rom writes a cartridge ROM that plays a program text's music on an MSX with MSX-MUSIC,\n"
     "without BASIC and without its memory limit: a Z80 player sends the chip the writes\n"
     "PLAY #2 would, on every VDP interrupt, in time on 50 Hz and 60 Hz machines. The image\n"
     "has an ASCII16 mapper (up to 4 MB); openMSX plays it with -cart OUT.rom -romtype ASCII16.\n"
-    "  -o, --output FILE  the ROM file (default: PROGRAM with .rom for its extension)\n"
-    "  --force            replace FILE even when it holds another kind of file\n";
+    "Given an analysis file, the cartridge plays the analysis itself, as vgm writes it: up\n"
+    "to eight channels, exact pitches, the chip's whole volume range; the longest analysis\n"
+    "fits.\n"
+    "  -o, --output FILE  the ROM file (default: the input with .rom for its extension)\n"
+    "  --force            replace FILE even when it holds another kind of file\n"
+    "  --channels N       an analysis' channels, 1 to 8 (default 8)\n"
+    "  --unit N           an analysis' frame duration, 1/N s: 15, 20, 30 or 60 (default: what\n"
+    "                     the file states)\n"
+    "  --volume PERCENT   an analysis' volume, 20 to 200 (default 100)\n"
+    "For a program text, --channels, --unit and --volume are usage errors.\n";
 
 // varnolt vgm|rom ..., past the preamble. Return the exit status.
 int RunVgmCommand(CommandArguments& arguments);

@@ -30,6 +30,8 @@ public:
     std::string Text(const std::string& name, const std::string& fallback) const;
     // -o or --output, not both: which came last is no longer known.
     std::optional<std::string> Output();
+    // Whether the option was given, whatever its value.
+    bool Given(const std::string& name) const { return Value(name) != nullptr; }
     // Whether the flag was given.
     bool Flag(const std::string& name) const { return parsed_.flags.contains(name); }
     // --unit: 15, 20, 30 or 60 frames per second; fallback when not given.

@@ -39,7 +39,7 @@ constexpr std::string_view kAnalyseOptions[] = {"--unit",     "-o",      "--outp
 constexpr std::string_view kPreviewOptions[] = {"-o", "--output", "--rate"};
 constexpr std::string_view kFidelityOptions[] = {"--unit", "--pick"};
 constexpr std::string_view kPlotOptions[] = {"--unit", "--channels", "--start", "--duration", "-o", "--output"};
-constexpr std::string_view kChipFileOptions[] = {"-o", "--output"};
+constexpr std::string_view kChipFileOptions[] = {"-o", "--output", "--channels", "--unit", "--volume"};
 // What the commands that write a file of their own take: see OutputMayBeWritten.
 constexpr std::string_view kOutputFlags[] = {"--force"};
 constexpr std::span<const std::string_view> kNoFlags;
@@ -52,8 +52,8 @@ constexpr Command kCommands[] = {
     {"preview", kPreviewUsage, kPreviewHelp, kPreviewOptions, kOutputFlags, "PROGRAM", true,
      IN_COMPANION(RunPreviewCommand)},
     {"plot", kPlotUsage, kPlotHelp, kPlotOptions, kOutputFlags, "FILE", true, IN_VARNOLT(RunPlotCommand)},
-    {"vgm", kVgmUsage, kVgmHelp, kChipFileOptions, kOutputFlags, "PROGRAM", true, IN_VARNOLT(RunVgmCommand)},
-    {"rom", kRomUsage, kRomHelp, kChipFileOptions, kOutputFlags, "PROGRAM", true, IN_VARNOLT(RunRomCommand)},
+    {"vgm", kVgmUsage, kVgmHelp, kChipFileOptions, kOutputFlags, "FILE", true, IN_VARNOLT(RunVgmCommand)},
+    {"rom", kRomUsage, kRomHelp, kChipFileOptions, kOutputFlags, "FILE", true, IN_VARNOLT(RunRomCommand)},
     {"fidelity", kFidelityUsage, kFidelityHelp, kFidelityOptions, kNoFlags, "RECORDING", true,
      IN_COMPANION(RunFidelityCommand)},
 };

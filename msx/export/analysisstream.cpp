@@ -86,8 +86,9 @@ Outcome StreamOf(const Analysis& analysis, const ConversionOptions& options, Ana
     for (int f = 0; f < prepared.frameCount; ++f) {
         for (int k = 0; k < options.channelCount; ++k) {
             const std::size_t index = static_cast<std::size_t>(f) * kTablePartials + static_cast<std::size_t>(k);
-            maker.Play(f * samplesPerFrame, k,
-                       StateOf(LevelTable[index], FrequencyTable[index], options.volumePercent));
+            const ChannelState state = StateOf(LevelTable[index], FrequencyTable[index], options.volumePercent);
+            maker.Play(f * samplesPerFrame, k, state);
+            if (state.attenuation >= 0) made.soundingEndSample = (f + 1) * samplesPerFrame;
         }
     }
     made.stream = maker.Finish(prepared.frameCount * samplesPerFrame);

@@ -3,6 +3,7 @@
 // semitone) and the volume register's whole 45 dB in 3 dB steps.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "analysisfile.h"
@@ -22,6 +23,7 @@ inline constexpr double kQuietestDecibels = 45.0;
 // A stream made, with what it plays.
 struct AnalysisStream {
     RegisterStream stream;
+    std::int64_t soundingEndSample = 0;  // the end of the last frame in which a channel sounds
     int frameCount = 0;
     std::int32_t framesPerSecond = 0;  // as chosen, or as the analysis states it
 };

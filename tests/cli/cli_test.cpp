@@ -1,12 +1,16 @@
 // The varnolt command as a user's script sees it: stdout, stderr, exit status, files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
+#include "analysisstream.h"
+#include "cartridgerom.h"
 #include "childprocess.h"
 #include "fixtures.h"
 #include "mmlwriter.h"
+#include "vgmfile.h"
 
 namespace {
 
@@ -204,6 +208,8 @@ TEST(VarnoltCommand, CheckPreviewVgmAndRomSayWhatKindOfFileTheyWereGiven) {
         SCOPED_TRACE(c.name);
         WriteFile(folder / c.name, c.bytes);
         for (const std::string command : {"check", "preview", "vgm", "rom"}) {
+            // vgm and rom take an analysis file themselves.
+            if ((command == "vgm" || command == "rom") && c.line.find("analysis file:") != std::string::npos) continue;
             ProcessOptions options{folder.Path().string()};
             options.locale = "C";
             const ProcessResult run = varnolt::testing::RunVarnolt({command, c.name}, options);
@@ -346,6 +352,91 @@ TEST(VarnoltCommand, VgmAndRomWriteTheChipsFilesBesideTheProgram) {
         EXPECT_EQ(run.status, 0) << command << run.err;
         EXPECT_EQ(run.err, "") << command;
     }
+}
+
+// An analysis given to vgm or rom is played itself: the file holds the stream of its
+// partials on the channels asked for, at the frame duration the file states.
+TEST(VarnoltCommand, VgmAndRomPlayAnAnalysisOnItsOwnChannels) {
+    ScratchFolder folder;
+    const std::string analysis = ToneFile(30, 20);  // 1.5 s; five partials, the fourth and fifth quiet
+    WriteFile(folder / "tone.dat", analysis);
+    ProcessOptions english{folder.Path().string()};
+    english.locale = "C";
+    const struct {
+        std::vector<std::string> arguments;
+        int channels;
+        int volume;
+    } cases[] = {
+        {{"vgm", "tone.dat"}, 8, 100},
+        {{"rom", "tone.dat"}, 8, 100},
+        {{"vgm", "--channels", "3", "--unit", "20", "tone.dat"}, 3, 100},
+        {{"rom", "--channels", "3", "tone.dat"}, 3, 100},
+        {{"vgm", "--channels", "1", "--volume", "50", "tone.dat"}, 1, 50},
+        {{"rom", "--volume", "200", "--channels", "1", "tone.dat"}, 1, 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments[0] + " " + std::to_string(c.channels) + " " + std::to_string(c.volume));
+        varnolt::ConversionOptions options;
+        options.framesPerSecond = varnolt::kFrameRateOfTheFile;
+        options.channelCount = c.channels;
+        options.volumePercent = c.volume;
+        varnolt::msx::AnalysisStream made;
+        ASSERT_TRUE(varnolt::msx::StreamOfAnalysis(varnolt::AnalysisBytesOf(analysis), options, made).Succeeded());
+        // Every channel asked for plays, and no other.
+        int highestChannel = -1;
+        for (const varnolt::msx::RegisterWrite& write : made.stream.writes) {
+            if (write.reg >= 0x10) highestChannel = std::max(highestChannel, write.reg & 0x0F);
+        }
+        EXPECT_EQ(highestChannel, std::min(c.channels, 5) - 1);
+        EXPECT_EQ(made.stream.endSample, 30 * 3 * 735);
+
+        const bool vgm = c.arguments[0] == "vgm";
+        const std::string expected =
+            vgm ? varnolt::msx::VgmFileOfStream(made.stream, {"tone.dat", "Varnolt", "varnolt vgm tone.dat"})
+                : varnolt::msx::CartridgeRomOfStream(made.stream);
+        const ProcessResult run = varnolt::testing::RunVarnolt(c.arguments, english);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "tone.dat → tone." + c.arguments[0] + ": 1.50 s from " + std::to_string(c.channels) +
+                               " channels, " + std::to_string(made.stream.writes.size()) + " register writes, " +
+                               std::to_string((expected.size() + 1023) / 1024) + " KB\n");
+        EXPECT_EQ(ReadFile(folder / ("tone." + c.arguments[0])), expected);
+    }
+
+    // The usage errors: the channels the chip can give an analysis, the options a program
+    // text cannot take; and the frame duration the file does not state.
+    std::filesystem::copy_file(VARNOLT_EXAMPLES_DIR "/glide.txt", folder / "glide.txt");
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        std::string firstLine;
+    } refused[] = {
+        {{"rom", "--channels", "9", "tone.dat"}, 2, "varnolt: --channels must be a whole number from 1 to 8, not '9'"},
+        {{"vgm", "--channels", "0", "tone.dat"}, 2, "varnolt: --channels must be a whole number from 1 to 8, not '0'"},
+        {{"rom", "--channels", "5", "glide.txt"},
+         2,
+         "varnolt: --channels is for an analysis file; a program text plays as it is written"},
+        {{"vgm", "--volume", "100", "glide.txt"},
+         2,
+         "varnolt: --volume is for an analysis file; a program text plays as it is written"},
+        {{"vgm", "--unit", "30", "tone.dat"}, 1, "tone.dat: the file was made for another frame duration (1/20 s)"},
+        {{"rom", "--volume", "10", "tone.dat"}, 1, "tone.dat: give the volume in percent, from 20 to 200"},
+        {{"rom", "-o", "tone.dat", "tone.dat"},
+         1,
+         "tone.dat: the ROM would replace the analysis file; name another with -o"},
+    };
+    std::filesystem::remove(folder / "tone.vgm");
+    std::filesystem::remove(folder / "tone.rom");
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.arguments[1] + " " + r.arguments[2]);
+        const ProcessResult run = varnolt::testing::RunVarnolt(r.arguments, english);
+        EXPECT_EQ(run.status, r.status);
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n')), r.firstLine);
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "tone.vgm"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "tone.rom"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "glide.rom"));
+    EXPECT_EQ(ReadFile(folder / "tone.dat"), analysis);
 }
 
 TEST(VarnoltCommand, ManyFilesOneLineEachAndTheWorstStatus) {
