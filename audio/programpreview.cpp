@@ -28,6 +28,22 @@ ProgramPreview PreviewProgram(std::string_view text, int sampleRate, const msx::
     return preview;
 }
 
+ProgramPreview PreviewStream(msx::RegisterStream stream, std::size_t channelCount, double soundingSeconds,
+                             int sampleRate) {
+    ProgramPreview preview;
+    if (msx::RenderedLength(stream, sampleRate) > kMostPreviewSamples) {
+        preview.tooLong = true;
+        return preview;
+    }
+    preview.stream = std::move(stream);
+    preview.sampleRate = sampleRate;
+    preview.samples = msx::RenderedLength(preview.stream, sampleRate);
+    preview.seconds = static_cast<double>(preview.samples) / sampleRate;
+    preview.soundingSeconds = soundingSeconds;
+    preview.channelCount = channelCount;
+    return preview;
+}
+
 void WritePreviewWav(const ProgramPreview& preview, const WriteFunction& write,
                      const msx::RenderProgressFunction& progress) {
     write(Pcm16WavHeader(1, preview.sampleRate, preview.samples));

@@ -33,6 +33,11 @@ struct ProgramPreview {
 // warn sees each finding of the check that plays all the same (a line LOAD would cut).
 ProgramPreview PreviewProgram(std::string_view text, int sampleRate, const msx::PlayWarningFunction& warn);
 
+// A register stream ready to play the same way: an analysis file's own (StreamOfAnalysis),
+// on channelCount channels (up to the chip's nine), sounding until soundingSeconds.
+ProgramPreview PreviewStream(msx::RegisterStream stream, std::size_t channelCount, double soundingSeconds,
+                             int sampleRate);
+
 // The preview's WAV file (mono, 16 bits), handed to write from its header on, a block of
 // samples at a time, as the chip renders them; progress, when given, sees how much is done.
 void WritePreviewWav(const ProgramPreview& preview, const WriteFunction& write,

@@ -13,7 +13,6 @@
 #include "commandarguments.h"
 #include "commandline.h"
 #include "conversion.h"
-#include "dialoginputs.h"
 #include "filekind.h"
 #include "files.h"
 #include "inputfiles.h"
@@ -81,54 +80,34 @@ int WriteChipFile(const std::string& input, const std::string& output, bool forc
     return WriteStream(input, output, file, stream, soundingSeconds, score.channels.size());
 }
 
-// The analysis' own stream (StreamOfAnalysis) and the file made of it. Prints every line
-// and returns the exit status.
+// The analysis' own stream (AnalysisToPlay) and the file made of it. Prints every line and
+// returns the exit status.
 int WriteDirectFile(const std::string& input, const std::string& output, bool force, const ChipFile& file,
-                    ConversionOptions options, const std::optional<std::int32_t>& volume) {
-    if (IsSameFile(input, output)) {
-        PrintFailure(output, Translated(file.replacesTheAnalysis));
-        return kExitFailed;
-    }
-    if (!OutputMayBeWritten(output, {file.kind, {}}, force)) return kExitFailed;
-    if (!volume) {
-        PrintOutcome({OutcomeKind::VolumeOutOfRange}, input + ": ");
-        return kExitFailed;
-    }
-    options.volumePercent = *volume;
-    msx::AnalysisStream made;
-    if (const Outcome outcome = msx::StreamOfAnalysis(input, options, made); !outcome.Succeeded()) {
-        PrintOutcome(outcome, input + ": ", options.framesPerSecond == kFrameRateOfTheFile);
-        return kExitFailed;
-    }
-    return WriteStream(input, output, file, made.stream, static_cast<double>(made.soundingEndSample) / msx::kStreamRate,
+                    const ConversionOptions& options, std::string_view volumeText) {
+    const std::optional<msx::AnalysisStream> made =
+        AnalysisToPlay(input, {output, {file.kind, {}}, force}, file.replacesTheAnalysis, options, volumeText);
+    if (!made) return kExitFailed;
+    return WriteStream(input, output, file, made->stream,
+                       static_cast<double>(made->soundingEndSample) / msx::kStreamRate,
                        static_cast<std::size_t>(options.channelCount));
 }
 
 int RunChipCommand(CommandArguments& arguments, const std::string& extension, const ChipFile& file) {
     const std::vector<std::string>& inputs = arguments.Operands();
     const std::optional<std::string> givenOutput = arguments.Output();
-    // What an analysis is played with, as convert reads it; without --unit, the file's own.
-    ConversionOptions options;
-    options.framesPerSecond = arguments.Unit(kFrameRateOfTheFile);
-    options.channelCount =
-        arguments.WholeNumber("--channels", 1, msx::kMostAnalysisChannels, msx::kDefaultAnalysisChannels);
+    const ConversionOptions options = arguments.PlayOptions();
     if (arguments.Failed()) return arguments.UsageError();
     const std::string& input = inputs.front();
     const bool analysis = KindOfFile(input).kind == FileKind::AnalysisFile;
-    // A program plays as its text says: what would change it is refused, not ignored.
-    for (const char* option : {"--channels", "--unit", "--volume"}) {
-        arguments.Require(analysis || !arguments.Given(option),
-                          Format("%1 is for an analysis file; a program text plays as it is written", {option}));
-    }
+    if (!analysis) arguments.RefusePlayOptions();
     if (arguments.Failed()) return arguments.UsageError();
     const std::string output = givenOutput.value_or(ReplacedExtension(input, extension));
 
     int status = kExitFailed;
     try {
         const bool force = arguments.Flag("--force");
-        // The volume is read as convert reads it, and refused as convert refuses it.
         status = analysis ? WriteDirectFile(input, output, force, file, options,
-                                            VolumePercentOf(arguments.Text("--volume", std::to_string(kDefaultVolume))))
+                                            arguments.Text("--volume", std::to_string(kDefaultVolume)))
                           : WriteChipFile(input, output, force, file);
     } catch (const std::bad_alloc&) {
         PrintFailure(input, Translated(file.notEnoughMemory));

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "analysisstream.h"
 #include "conversion.h"
 #include "files.h"
 #include "language.h"
@@ -61,6 +62,19 @@ std::optional<std::string> CommandArguments::Output() {
 int CommandArguments::Unit(int fallback) { return Choice("--unit", kFrameRates, fallback); }
 
 int CommandArguments::Channels() { return Choice("--channels", msx::kChannelCounts, msx::kDefaultChannelCount); }
+
+ConversionOptions CommandArguments::PlayOptions() {
+    ConversionOptions options;
+    options.framesPerSecond = Unit(kFrameRateOfTheFile);
+    options.channelCount = WholeNumber("--channels", 1, msx::kMostAnalysisChannels, msx::kDefaultAnalysisChannels);
+    return options;
+}
+
+void CommandArguments::RefusePlayOptions() {
+    for (const char* option : {"--channels", "--unit", "--volume"}) {
+        Require(!Given(option), Format("%1 is for an analysis file; a program text plays as it is written", {option}));
+    }
+}
 
 int CommandArguments::Choice(const std::string& name, std::span<const int> choices, int fallback) {
     const std::string* value = Value(name);

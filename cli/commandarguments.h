@@ -11,6 +11,7 @@
 
 #include "command.h"
 #include "commandline.h"
+#include "conversion.h"
 #include "programcheck.h"
 
 namespace varnolt::cli {
@@ -38,6 +39,12 @@ public:
     int Unit(int fallback = 30);
     // --channels: 3, 4 or 5 (default 4).
     int Channels();
+    // What an analysis file is played with by vgm, rom and preview: --channels 1 to 8
+    // (default 8), --unit (default: what the file states), the volume left at its default.
+    ConversionOptions PlayOptions();
+    // The same commands given a program text, which plays as it is written: --channels,
+    // --unit and --volume are refused.
+    void RefusePlayOptions();
     // One of the choices, written as plain digits.
     int Choice(const std::string& name, std::span<const int> choices, int fallback);
     // One of the words, as written; fallback when not given.

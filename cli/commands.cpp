@@ -36,7 +36,7 @@ constexpr std::string_view kConvertOptions[] = {"--volume", "--unit", "--channel
 constexpr std::string_view kCheckOptions[] = {"--memory"};
 constexpr std::string_view kAnalyseOptions[] = {"--unit",     "-o",      "--output",   "--min-freq",
                                                 "--max-freq", "--start", "--duration", "--pick"};
-constexpr std::string_view kPreviewOptions[] = {"-o", "--output", "--rate"};
+constexpr std::string_view kPreviewOptions[] = {"-o", "--output", "--rate", "--channels", "--unit", "--volume"};
 constexpr std::string_view kFidelityOptions[] = {"--unit", "--pick"};
 constexpr std::string_view kPlotOptions[] = {"--unit", "--channels", "--start", "--duration", "-o", "--output"};
 constexpr std::string_view kChipFileOptions[] = {"-o", "--output", "--channels", "--unit", "--volume"};
@@ -49,7 +49,7 @@ constexpr Command kCommands[] = {
     {"check", kCheckUsage, kCheckHelp, kCheckOptions, kNoFlags, "FILE", false, IN_VARNOLT(RunCheckCommand)},
     {"analyse", kAnalyseUsage, kAnalyseHelp, kAnalyseOptions, kOutputFlags, "INPUT", true,
      IN_COMPANION(RunAnalyseCommand)},
-    {"preview", kPreviewUsage, kPreviewHelp, kPreviewOptions, kOutputFlags, "PROGRAM", true,
+    {"preview", kPreviewUsage, kPreviewHelp, kPreviewOptions, kOutputFlags, "FILE", true,
      IN_COMPANION(RunPreviewCommand)},
     {"plot", kPlotUsage, kPlotHelp, kPlotOptions, kOutputFlags, "FILE", true, IN_VARNOLT(RunPlotCommand)},
     {"vgm", kVgmUsage, kVgmHelp, kChipFileOptions, kOutputFlags, "FILE", true, IN_VARNOLT(RunVgmCommand)},

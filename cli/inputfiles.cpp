@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "commandline.h"
+#include "dialoginputs.h"
 #include "filekind.h"
 #include "files.h"
 #include "language.h"
@@ -91,6 +92,28 @@ std::optional<std::string> ProgramToPlay(const std::string& input, const OutputF
     if (problem.empty()) return text;
     PrintFailure(input, problem);
     return std::nullopt;
+}
+
+std::optional<msx::AnalysisStream> AnalysisToPlay(const std::string& input, const OutputFile& output,
+                                                  const char* replacesTheAnalysis, ConversionOptions options,
+                                                  std::string_view volumeText) {
+    if (IsSameFile(input, output.path)) {
+        PrintFailure(output.path, Translated(replacesTheAnalysis));
+        return std::nullopt;
+    }
+    if (!OutputMayBeWritten(output.path, output.kind, output.force)) return std::nullopt;
+    const std::optional<std::int32_t> volume = VolumePercentOf(volumeText);
+    if (!volume) {
+        PrintOutcome({OutcomeKind::VolumeOutOfRange}, input + ": ");
+        return std::nullopt;
+    }
+    options.volumePercent = *volume;
+    msx::AnalysisStream made;
+    if (const Outcome outcome = msx::StreamOfAnalysis(input, options, made); !outcome.Succeeded()) {
+        PrintOutcome(outcome, input + ": ", options.framesPerSecond == kFrameRateOfTheFile);
+        return std::nullopt;
+    }
+    return made;
 }
 
 std::string PlayedLength(double seconds, double soundingSeconds, std::size_t channelCount) {

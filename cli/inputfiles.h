@@ -5,8 +5,11 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "analysisstream.h"
+#include "conversion.h"
 #include "filekind.h"
 
 namespace varnolt::cli {
@@ -43,6 +46,14 @@ struct OutputFile {
 // stderr, otherwise. replacesTheProgram: what to say when output names input itself.
 std::optional<std::string> ProgramToPlay(const std::string& input, const OutputFile& output,
                                          const char* replacesTheProgram);
+
+// For vgm, rom and preview given an analysis file: its own register stream
+// (StreamOfAnalysis) played with options and the volume read from volumeText as convert
+// reads it, once output is known to be another file that may be written; nothing, having
+// said why on stderr, otherwise. replacesTheAnalysis: what to say when output names input.
+std::optional<msx::AnalysisStream> AnalysisToPlay(const std::string& input, const OutputFile& output,
+                                                  const char* replacesTheAnalysis, ConversionOptions options,
+                                                  std::string_view volumeText);
 
 // "1.60 s from 4 channels": how long a program plays, and, where it ends on rests, when it
 // falls silent (convert states the sound's length; the program's last line rests to its end).

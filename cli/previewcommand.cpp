@@ -4,10 +4,13 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "commandarguments.h"
 #include "commandline.h"
+#include "conversion.h"
 #include "filekind.h"
 #include "files.h"
 #include "inputfiles.h"
@@ -24,12 +27,33 @@ namespace {
 constexpr int kDefaultRate = 44100;
 constexpr int kLowestRate = 8000;
 constexpr int kHighestRate = 192000;
-int Preview(const std::string& input, const OutputFile& output, int rate) {
+// The program's preview, or the analysis' own stream's where analysisOptions are given.
+audio::ProgramPreview PreviewOf(const std::string& input, const OutputFile& output, int rate,
+                                const std::optional<ConversionOptions>& analysisOptions, std::string_view volumeText,
+                                bool& failed) {
+    failed = true;
+    if (analysisOptions) {
+        std::optional<msx::AnalysisStream> made =
+            AnalysisToPlay(input, output, "the preview would replace the analysis file; name another with -o",
+                           *analysisOptions, volumeText);
+        if (!made) return {};
+        failed = false;
+        return audio::PreviewStream(std::move(made->stream), static_cast<std::size_t>(analysisOptions->channelCount),
+                                    static_cast<double>(made->soundingEndSample) / msx::kStreamRate, rate);
+    }
     const std::optional<std::string> text =
         ProgramToPlay(input, output, "the preview would replace the program; name another with -o");
-    if (!text) return kExitFailed;
-    const audio::ProgramPreview preview = audio::PreviewProgram(
+    if (!text) return {};
+    failed = false;
+    return audio::PreviewProgram(
         *text, rate, [&](const std::string& warning) { PrintFailure(input, Format("warning: %1", {warning})); });
+}
+
+int Preview(const std::string& input, const OutputFile& output, int rate,
+            const std::optional<ConversionOptions>& analysisOptions, std::string_view volumeText) {
+    bool failed = false;
+    const audio::ProgramPreview preview = PreviewOf(input, output, rate, analysisOptions, volumeText, failed);
+    if (failed) return kExitFailed;
     if (!preview.problems.empty()) {
         PrintUnplayable(input, preview.problems);
         return kExitFailed;
@@ -64,17 +88,23 @@ int Preview(const std::string& input, const OutputFile& output, int rate) {
 }  // namespace
 
 int RunPreviewCommand(CommandArguments& arguments) {
-    const std::vector<std::string>& programs = arguments.Operands();
+    const std::vector<std::string>& inputs = arguments.Operands();
     const int rate = arguments.WholeNumber("--rate", kLowestRate, kHighestRate, kDefaultRate);
     const std::optional<std::string> givenOutput = arguments.Output();
+    const ConversionOptions options = arguments.PlayOptions();
     if (arguments.Failed()) return arguments.UsageError();
-    const std::string& input = programs.front();
+    const std::string& input = inputs.front();
+    const bool analysis = KindOfFile(input).kind == FileKind::AnalysisFile;
+    if (!analysis) arguments.RefusePlayOptions();
+    if (arguments.Failed()) return arguments.UsageError();
     // Not PROGRAM.wav: that is likely the recording the program was made from.
     const std::string output = givenOutput.value_or(ReplacedExtension(input, ".preview.wav"));
 
     int status = kExitFailed;
     try {
-        status = Preview(input, {output, {FileKind::Recording, "WAV"}, arguments.Flag("--force")}, rate);
+        status = Preview(input, {output, {FileKind::Recording, "WAV"}, arguments.Flag("--force")}, rate,
+                         analysis ? std::optional(options) : std::nullopt,
+                         arguments.Text("--volume", std::to_string(kDefaultVolume)));
     } catch (const audio::SoundFileError& error) {
         PrintFailure(InputToOutput(input, output), error.what());
     } catch (const std::bad_alloc&) {

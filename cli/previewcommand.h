@@ -8,13 +8,22 @@ namespace varnolt::cli {
 class CommandArguments;
 
 inline constexpr std::string_view kPreviewUsage =
-    "usage: varnolt preview [-o OUT.wav] [--force] [--rate HZ] PROGRAM.txt\n";
+    "usage: varnolt preview [-o OUT.wav] [--force] [--rate HZ] PROGRAM.txt\n"
+    "       varnolt preview [-o OUT.wav] [--force] [--rate HZ] [--channels 1-8] [--unit 15|20|30|60]\n"
+    "                       [--volume PERCENT] FILE.dat\n";
 
 inline constexpr std::string_view kPreviewHelp =
     "preview plays a program text as the MSX-MUSIC FM channels would, into a WAV file.\n"
-    "  -o, --output FILE  the WAV file (default: PROGRAM with .preview.wav for its extension)\n"
+    "Given an analysis file, it plays the chip's writes for the analysis itself, as vgm and\n"
+    "rom make them: what the cartridge will sound like.\n"
+    "  -o, --output FILE  the WAV file (default: the input with .preview.wav for its extension)\n"
     "  --force            replace FILE even when it holds another kind of file\n"
-    "  --rate HZ          samples per second, 8000 to 192000 (default 44100)\n";
+    "  --rate HZ          samples per second, 8000 to 192000 (default 44100)\n"
+    "  --channels N       an analysis' channels, 1 to 8 (default 8)\n"
+    "  --unit N           an analysis' frame duration, 1/N s: 15, 20, 30 or 60 (default: what\n"
+    "                     the file states)\n"
+    "  --volume PERCENT   an analysis' volume, 20 to 200 (default 100)\n"
+    "For a program text, --channels, --unit and --volume are usage errors.\n";
 
 // varnolt preview ..., past the preamble. Returns the exit status.
 int RunPreviewCommand(CommandArguments& arguments);

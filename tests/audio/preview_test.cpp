@@ -1,12 +1,15 @@
 // varnolt preview through the real command.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
 #include <string>
 #include <vector>
 
+#include "analysisstream.h"
 #include "childprocess.h"
 #include "fixtures.h"
 #include "mmlwriter.h"
@@ -164,6 +167,50 @@ TEST(Preview, PlaysWhatConvertWritesAndRefusesWhatItCannot) {
 // Ten minutes of five channels at 44.1 kHz: rendered as written, never whole in memory (the
 // sound as doubles and its WAV bytes took 280 MB), and a write cut short mid-way leaves the
 // earlier file as it was.
+// An analysis file previewed is its own stream (as vgm and rom write it) through the chip
+// model: each partial at its nearest F-number, on as many channels as asked.
+TEST(Preview, AnAnalysisPlaysItsOwnStream) {
+    ScratchFolder folder;
+    // 445 Hz: F-number 293 in block 3 makes 444.6 Hz, where a program would play A at 440.
+    WriteFile(folder / "one.dat", AnalysisFileBuilder().Frames(30, 1000000, 4450).Trailer(30).Bytes());
+    const ProcessResult one = Varnolt({"preview", "--rate", "48000", "--channels", "1", folder / "one.dat"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(one.out, folder / "one.dat" + " \u2192 " + folder / "one.preview.wav" + ": 1.00 s from 1 channels\n");
+    MonoSoundReader oneReader(folder / "one.preview.wav");
+    std::vector<double> sound(static_cast<std::size_t>(oneReader.Info().frames));
+    sound.resize(oneReader.Read(sound.data(), sound.size()));
+    ASSERT_EQ(sound.size(), 30u * 2 * kTickSamples);
+    EXPECT_NEAR(Frequency(sound, 100, sound.size() - 100, 48000), msx::ChipFrequency({293, 3}), 0.3);
+
+    // Eight partials, gliding and at eight levels, on eight channels: the samples are the
+    // chip model's of the stream, to the WAV's 16 bits.
+    AnalysisFileBuilder eight;
+    for (int f = 0; f < 20; ++f) {
+        std::array<PartialEntry, 8> partials{};
+        for (int p = 0; p < 8; ++p) partials[p] = {1000000 >> p, 2000 + 1500 * p + 20 * f};
+        eight.Frame(partials);
+    }
+    const std::string bytes = eight.Trailer(60).Bytes();
+    WriteFile(folder / "eight.dat", bytes);
+    const ProcessResult run = Varnolt({"preview", "--rate", "48000", folder / "eight.dat"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, folder / "eight.dat" + " \u2192 " + folder / "eight.preview.wav" + ": 0.33 s from 8 channels\n");
+    ConversionOptions options;
+    options.framesPerSecond = kFrameRateOfTheFile;
+    options.channelCount = 8;
+    msx::AnalysisStream made;
+    ASSERT_TRUE(msx::StreamOfAnalysis(AnalysisBytesOf(bytes), options, made).Succeeded());
+    const std::vector<double> expected = msx::RenderStream(made.stream, 8, 48000);
+    MonoSoundReader reader(folder / "eight.preview.wav");
+    std::vector<double> samples(static_cast<std::size_t>(reader.Info().frames));
+    samples.resize(reader.Read(samples.data(), samples.size()));
+    ASSERT_EQ(samples.size(), expected.size());
+    double largest = 0;
+    for (std::size_t n = 0; n < samples.size(); ++n) largest = std::max(largest, std::abs(samples[n] - expected[n]));
+    EXPECT_LT(largest, 1.5 / 32768);
+    EXPECT_GT(Rms(samples, 0, samples.size()), 0.05);  // all eight sound, none cut
+}
+
 TEST(Preview, ALongPreviewIsWrittenAsItIsRendered) {
     ScratchFolder folder;
     const std::string wholeNotes = "@63T32L1V15O4" + std::string(80, 'A');  // 80 notes of 7.5 s

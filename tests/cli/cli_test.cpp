@@ -173,8 +173,9 @@ TEST(VarnoltCommand, TheUnitComesFromTheFileUnlessGiven) {
     }
 }
 
-// check and preview given what is no program text: one line each, what it is and the
-// command that takes it; a text is read as before, control bytes and all.
+// check, preview, vgm and rom given what is no program text (nor, but for check, an
+// analysis file): one line each, what it is and the command that takes it; a text is read
+// as before, control bytes and all.
 TEST(VarnoltCommand, CheckPreviewVgmAndRomSayWhatKindOfFileTheyWereGiven) {
     ScratchFolder folder;
     const std::string noise = std::string("\x01\x02\x00\xff", 4) + std::string(100, 'x');
@@ -208,8 +209,8 @@ TEST(VarnoltCommand, CheckPreviewVgmAndRomSayWhatKindOfFileTheyWereGiven) {
         SCOPED_TRACE(c.name);
         WriteFile(folder / c.name, c.bytes);
         for (const std::string command : {"check", "preview", "vgm", "rom"}) {
-            // vgm and rom take an analysis file themselves.
-            if ((command == "vgm" || command == "rom") && c.line.find("analysis file:") != std::string::npos) continue;
+            // preview, vgm and rom take an analysis file themselves.
+            if (command != "check" && c.line.find("analysis file:") != std::string::npos) continue;
             ProcessOptions options{folder.Path().string()};
             options.locale = "C";
             const ProcessResult run = varnolt::testing::RunVarnolt({command, c.name}, options);
