@@ -131,7 +131,8 @@ int RunVgmCommand(CommandArguments& arguments) {
 
 int RunRomCommand(CommandArguments& arguments) {
     // The longest program plays 25 minutes; its stream takes a few MB at most, within the
-    // mapper's 4 MB (a 20-minute five-channel program takes 1 MB); more is refused.
+    // mapper's 4 MB (a 20-minute five-channel program takes 1 MB, as does the longest
+    // analysis on eight channels changing every frame); more is refused.
     return RunChipCommand(
         arguments, ".rom",
         {"the ROM would replace the program; name another with -o",

@@ -81,7 +81,7 @@ Outcome StreamOf(const Analysis& analysis, const ConversionOptions& options, Ana
     const ScopedPoolRelease releasePool;
     PreparedNotes prepared;
     if (const Outcome outcome = PrepareNotes(analysis, options, prepared); !outcome.Succeeded()) return outcome;
-    const std::int64_t samplesPerFrame = kSamplesPerTick * (kTicksPerSecond / prepared.framesPerSecond);
+    const std::int64_t samplesPerFrame = std::int64_t{kSamplesPerTick} * (kTicksPerSecond / prepared.framesPerSecond);
     DirectStreamMaker maker(options.channelCount);
     for (int f = 0; f < prepared.frameCount; ++f) {
         for (int k = 0; k < options.channelCount; ++k) {

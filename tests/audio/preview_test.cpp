@@ -179,7 +179,7 @@ TEST(Preview, AnAnalysisPlaysItsOwnStream) {
     MonoSoundReader oneReader(folder / "one.preview.wav");
     std::vector<double> sound(static_cast<std::size_t>(oneReader.Info().frames));
     sound.resize(oneReader.Read(sound.data(), sound.size()));
-    ASSERT_EQ(sound.size(), 30u * 2 * kTickSamples);
+    ASSERT_EQ(sound.size(), std::size_t{30} * 2 * kTickSamples);
     EXPECT_NEAR(Frequency(sound, 100, sound.size() - 100, 48000), msx::ChipFrequency({293, 3}), 0.3);
 
     // Eight partials, gliding and at eight levels, on eight channels: the samples are the

@@ -24,10 +24,11 @@ namespace {
 
 using testing::AnalysisFileBuilder;
 
-constexpr std::int64_t kFrame = 2 * kSamplesPerTick;  // 1/30 s
-constexpr std::int32_t kLoud = 65535;                 // kept as it is by the normalisation
-constexpr std::int32_t kA4 = 4400;                    // F-number 290 = 0x122 in block 3
-constexpr std::int32_t kA5 = 8800;                    // the same F-number in block 4
+constexpr std::int64_t kTick = kSamplesPerTick;
+constexpr std::int64_t kFrame = 2 * kTick;  // 1/30 s
+constexpr std::int32_t kLoud = 65535;       // kept as it is by the normalisation
+constexpr std::int32_t kA4 = 4400;          // F-number 290 = 0x122 in block 3
+constexpr std::int32_t kA5 = 8800;          // the same F-number in block 4
 
 std::vector<RegisterWrite> After(const std::vector<RegisterWrite>& tail) {
     std::vector<RegisterWrite> writes;
@@ -138,9 +139,9 @@ TEST(AnalysisStream, WritesWhatEachAnalysisMakesTheChipDo) {
                 {0, 0x11, 0x22},
                 {0, 0x31, 2},
                 {0, 0x21, 0x19},
-                {kSamplesPerTick, 0x31, 3},
-                {2 * kSamplesPerTick, 0x20, 0x07},
-                {2 * kSamplesPerTick, 0x21, 0x09}})},
+                {kTick, 0x31, 3},
+                {2 * kTick, 0x20, 0x07},
+                {2 * kTick, 0x21, 0x09}})},
         {"what the chip cannot play is silence: 0 Hz and above F-number 511 in block 7",
          AnalysisFileBuilder().Frame(Partials({{kLoud, 0}, {kLoud, 130000}})).Trailer(15).Bytes(), 2, After({})},
     };
@@ -157,7 +158,7 @@ TEST(AnalysisStream, FramesTakeTheirTicksAndTheVolumeScalesTheLevels) {
     const AnalysisStream made = StreamOf(quarter, 2, 50);
     EXPECT_EQ(made.frameCount, 10);
     EXPECT_EQ(made.framesPerSecond, 15);
-    EXPECT_EQ(made.stream.endSample, 10 * 4 * kSamplesPerTick);
+    EXPECT_EQ(made.stream.endSample, kTick * 4 * 10);
     // Half the volume: 6 dB down more, two steps; key off at the second frame, 4 ticks on.
     EXPECT_EQ(made.stream.writes, After({{0, 0x10, 0x22},
                                          {0, 0x30, 2},
@@ -165,8 +166,8 @@ TEST(AnalysisStream, FramesTakeTheirTicksAndTheVolumeScalesTheLevels) {
                                          {0, 0x11, 0x22},
                                          {0, 0x31, 6},
                                          {0, 0x21, 0x19},
-                                         {4 * kSamplesPerTick, 0x20, 0x07},
-                                         {4 * kSamplesPerTick, 0x21, 0x09}}));
+                                         {4 * kTick, 0x20, 0x07},
+                                         {4 * kTick, 0x21, 0x09}}));
     // Twice the volume cannot pass the loudest step.
     EXPECT_EQ(StreamOf(quarter, 1, 200).stream.writes[9], (RegisterWrite{0, 0x30, 0}));
 }
