@@ -161,6 +161,19 @@ TEST(FmVoice, ChannelsMixWithoutClipping) {
     EXPECT_GT(std::abs(peak), 0.9);  // nine channels in phase come near full scale
 }
 
+// All nine of the chip's melodic channels play: the last alone, at its own pitch and at
+// a ninth of full scale, as the mix gives each of nine.
+TEST(FmVoice, TheNinthChannelPlays) {
+    constexpr std::int64_t kEnd = std::int64_t{30} * kSamplesPerTick;
+    RegisterStream stream;
+    stream.writes = {{0, 0x18, 0x22}, {0, 0x38, 0x00}, {0, 0x28, 0x17}, {kEnd, 0x28, 0x07}};
+    stream.endSample = kEnd;
+    const std::vector<double> sound = RenderStream(stream, 9, kRate);
+    ASSERT_EQ(sound.size(), 30 * kTickSamples);
+    EXPECT_NEAR(Rms(sound, 1000, 23000), std::sqrt(0.5) / (kMixHeadroom * 9), 0.002);
+    EXPECT_NEAR(StrongestFrequencyNear(sound, ChipFrequency({290, 3})), ChipFrequency({290, 3}), 0.2);
+}
+
 TEST(FmVoice, BlocksOfAnySizeHoldTheSameSamples) {
     // Strikes, ties, rests and a damp in three channels, longer than one default block: where
     // the blocks are cut must change no bit (the phasors, the high-pass, the sum).
