@@ -164,9 +164,6 @@ TEST(Preview, PlaysWhatConvertWritesAndRefusesWhatItCannot) {
     EXPECT_EQ(Varnolt({"preview", "-o", folder / "glide.txt", folder / "glide.txt"}).status, 1);
 }
 
-// Ten minutes of five channels at 44.1 kHz: rendered as written, never whole in memory (the
-// sound as doubles and its WAV bytes took 280 MB), and a write cut short mid-way leaves the
-// earlier file as it was.
 // An analysis file previewed is its own stream (as vgm and rom write it) through the chip
 // model: each partial at its nearest F-number, on as many channels as asked.
 TEST(Preview, AnAnalysisPlaysItsOwnStream) {
@@ -211,6 +208,9 @@ TEST(Preview, AnAnalysisPlaysItsOwnStream) {
     EXPECT_GT(Rms(samples, 0, samples.size()), 0.05);  // all eight sound, none cut
 }
 
+// Ten minutes of five channels at 44.1 kHz: rendered as written, never whole in memory (the
+// sound as doubles and its WAV bytes took 280 MB), and a write cut short mid-way leaves the
+// earlier file as it was.
 TEST(Preview, ALongPreviewIsWrittenAsItIsRendered) {
     ScratchFolder folder;
     const std::string wholeNotes = "@63T32L1V15O4" + std::string(80, 'A');  // 80 notes of 7.5 s
@@ -221,7 +221,10 @@ TEST(Preview, ALongPreviewIsWrittenAsItIsRendered) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, folder / "long.txt" + " \u2192 " + folder / "long.preview.wav" + ": 600.00 s from 5 channels\n");
     EXPECT_EQ(std::filesystem::file_size(folder / "long.preview.wav"), 44u + 2u * 600 * 44100);
+    // AddressSanitizer's shadow and held blocks alone pass the bound.
+#ifndef __SANITIZE_ADDRESS__
     EXPECT_LT(run.maxRssKb, 32 * 1024);
+#endif
 
     const std::string earlier = EncodeWav({0.5, -0.5}, 1, 44100, WavSamples::Pcm16);
     WriteFile(folder / "long.preview.wav", earlier);
