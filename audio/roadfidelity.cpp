@@ -1,10 +1,14 @@
 #include "roadfidelity.h"
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "analysisstream.h"
 #include "conversion.h"
 #include "intelligibility.h"
 #include "outcome.h"
@@ -59,7 +63,8 @@ RoadFidelity MeasureRoadFidelity(const std::string& recording, int framesPerSeco
     RoadFidelity fidelity;
     // Each stage's steps scaled to a share of kShare.
     constexpr std::int64_t kShare = 1000;
-    const auto total = kShare * static_cast<std::int64_t>(1 + channelCounts.size());
+    // The analysis, each program, and the analysis' own stream.
+    const auto total = kShare * static_cast<std::int64_t>(2 + channelCounts.size());
     const auto report = [&](std::int64_t stage, std::int64_t done, std::int64_t steps) {
         if (progress && steps > 0) progress(stage * kShare + done * kShare / steps, total);
     };
@@ -89,36 +94,57 @@ RoadFidelity MeasureRoadFidelity(const std::string& recording, int framesPerSeco
     }
 
     std::int64_t stage = 1;
-    for (const int channelCount : channelCounts) {
-        SpectralDistanceMeter meter = reference;
-        IntelligibilityMeter intelligibility = intelligible;
-        RecordingBlocks original(recording);
-        const auto played = [&](std::span<const double> block) {
-            const std::span<const double> heard = original.NextPadded(block.size());
-            meter.AddBoth(heard, block);
-            intelligibility.AddBoth(heard, block);
+    // One sound against the recording: render writes it into the sink given, a block at a
+    // time; the recording goes on past its end against silence.
+    const auto measure =
+        [&](const std::function<void(const msx::SampleSink&, const msx::RenderProgressFunction&)>& render) {
+            SpectralDistanceMeter meter = reference;
+            IntelligibilityMeter intelligibility = intelligible;
+            RecordingBlocks original(recording);
+            render(
+                [&](std::span<const double> block) {
+                    const std::span<const double> heard = original.NextPadded(block.size());
+                    meter.AddBoth(heard, block);
+                    intelligibility.AddBoth(heard, block);
+                },
+                [&](std::int64_t done, std::int64_t samples) { report(stage, done, samples); });
+            std::vector<double> silence;
+            while (!original.Ended()) {
+                const std::span<const double> block = original.Next(msx::kRenderBlockSamples);
+                silence.assign(block.size(), 0.0);
+                meter.AddBoth(block, silence);
+                intelligibility.AddBoth(block, silence);
+            }
+            report(stage++, 1, 1);
+            return std::pair{meter.Result(), intelligibility.Result()};
         };
-        const auto rendered = [&](std::int64_t done, std::int64_t samples) { report(stage, done, samples); };
+    for (const int channelCount : channelCounts) {
+        std::pair<double, std::optional<double>> measured;
         const ConversionOptions options{.framesPerSecond = framesPerSecond, .channelCount = channelCount};
         const Outcome made = MakeProgram(AnalysisBytesOf(analysisBytes), options, [&](const WrittenProgram& program) {
             const msx::ProgramScore score = msx::ScoreOfProgram(program.text, msx::kLongestScoreTicks);
-            if (score.problems.empty()) msx::RenderScoreInBlocks(score.channels, sampleRate, played, rendered);
+            measured = measure([&](const msx::SampleSink& sink, const msx::RenderProgressFunction& rendered) {
+                if (score.problems.empty()) msx::RenderScoreInBlocks(score.channels, sampleRate, sink, rendered);
+            });
         });
         if (!made.Succeeded()) {
             fidelity.problem = OutcomeText(made);
             return fidelity;
         }
-        // The recording goes on past the program's end: against silence.
-        std::vector<double> silence;
-        while (!original.Ended()) {
-            const std::span<const double> block = original.Next(msx::kRenderBlockSamples);
-            silence.assign(block.size(), 0.0);
-            meter.AddBoth(block, silence);
-            intelligibility.AddBoth(block, silence);
-        }
-        fidelity.channels.push_back({channelCount, meter.Result(), intelligibility.Result()});
-        report(stage++, 1, 1);
+        fidelity.channels.push_back({channelCount, measured.first, measured.second});
     }
+    // The analysis itself on every channel it has, as vgm and rom play it.
+    const ConversionOptions direct{.framesPerSecond = framesPerSecond, .channelCount = msx::kDefaultAnalysisChannels};
+    msx::AnalysisStream stream;
+    if (const Outcome made = msx::StreamOfAnalysis(AnalysisBytesOf(analysisBytes), direct, stream); !made.Succeeded()) {
+        fidelity.problem = OutcomeText(made);
+        return fidelity;
+    }
+    const auto [distance, intelligibility] =
+        measure([&](const msx::SampleSink& sink, const msx::RenderProgressFunction& rendered) {
+            msx::RenderStreamInBlocks(stream.stream, msx::kDefaultAnalysisChannels, sampleRate, sink, rendered);
+        });
+    fidelity.direct = {msx::kDefaultAnalysisChannels, distance, intelligibility};
     return fidelity;
 }
 

@@ -24,6 +24,7 @@ struct ChannelFidelity {
 
 struct RoadFidelity {
     std::vector<ChannelFidelity> channels;  // in the order asked for
+    ChannelFidelity direct;                 // the analysis' own stream on eight channels, as vgm and rom play it
     std::string problem;                    // why it could not be measured; empty when it was
 };
 
@@ -31,7 +32,8 @@ struct RoadFidelity {
 // pick), the analysis converted as convert does (volume 100) for each channel count, each
 // program rendered as preview renders it at the recording's sample rate, its distance to
 // the recording over the octaves the MSX plays (32.7 to 8133.6 Hz) and its intelligibility
-// measured against the recording, in the same passes over both. The analysis stays
+// measured against the recording, in the same passes over both; then the same of the
+// analysis' own register stream on eight channels (the direct road). The analysis stays
 // in memory. Throws SoundFileError when the recording cannot be read. progress, when given,
 // sees how far it is: the analysis and each channel count as equal shares.
 using FidelityProgressFunction = std::function<void(std::int64_t done, std::int64_t total)>;

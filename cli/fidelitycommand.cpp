@@ -16,6 +16,22 @@
 
 namespace varnolt::cli {
 
+namespace {
+
+// "9.06 dB, STOI 0.61".
+std::string Figures(const audio::ChannelFidelity& channel) {
+    char distance[32];
+    std::snprintf(distance, sizeof distance, "%.2f", channel.distanceDb);
+    if (!channel.intelligibility) return Format("%1 dB, STOI not measurable (under 0.4 s of sound)", {distance});
+    char intelligibility[32];
+    std::snprintf(intelligibility, sizeof intelligibility, "%.2f", *channel.intelligibility);
+    return Format("%1 dB, STOI %2", {distance, intelligibility});
+}
+
+void PrintLine(const std::string& line) { std::printf("%s\n", line.c_str()); }
+
+}  // namespace
+
 int RunFidelityCommand(CommandArguments& arguments) {
     const audio::PartialPick pick = PickOption(arguments);
     const int framesPerSecond = arguments.Unit();
@@ -35,18 +51,11 @@ int RunFidelityCommand(CommandArguments& arguments) {
             return kExitFailed;
         }
         for (const audio::ChannelFidelity& channel : fidelity.channels) {
-            char distance[32];
-            std::snprintf(distance, sizeof distance, "%.2f", channel.distanceDb);
-            char intelligibility[32];
-            std::snprintf(intelligibility, sizeof intelligibility, "%.2f", channel.intelligibility.value_or(0.0));
-            const std::string count = std::to_string(channel.channelCount);
-            const std::string line =
-                channel.intelligibility
-                    ? Format("%1: %2 channels: %3 dB, STOI %4", {recording, count, distance, intelligibility})
-                    : Format("%1: %2 channels: %3 dB, STOI not measurable (under 0.4 s of sound)",
-                             {recording, count, distance});
-            std::printf("%s\n", line.c_str());
+            PrintLine(
+                Format("%1: %2 channels: %3", {recording, std::to_string(channel.channelCount), Figures(channel)}));
         }
+        PrintLine(Format("%1: %2 channels, the analysis itself: %3",
+                         {recording, std::to_string(fidelity.direct.channelCount), Figures(fidelity.direct)}));
     } catch (const audio::SoundFileError& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return kExitFailed;

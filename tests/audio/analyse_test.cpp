@@ -173,6 +173,15 @@ TEST(Fidelity, MoreChannelsAreMoreIntelligibleAndTooShortIsSaid) {
     }
     ASSERT_EQ(intelligibility.size(), 3u) << run.out;
     EXPECT_GT(intelligibility[2], intelligibility[0] + 0.05) << run.out;
+    // Then the analysis itself on eight channels: all five notes at their own pitches.
+    const std::string direct = folder / "pulse.wav" + ": 8 channels, the analysis itself: ";
+    const std::size_t at = run.out.find(direct);
+    ASSERT_NE(at, std::string::npos) << run.out;
+    const std::size_t stoi = run.out.find(" dB, STOI ", at);
+    ASSERT_NE(stoi, std::string::npos) << run.out;
+    EXPECT_LT(std::stod(run.out.substr(at + direct.size())), FiguresOf(run, folder / "pulse.wav")[0].distanceDb)
+        << run.out;
+    EXPECT_GT(std::stod(run.out.substr(stoi + 10)), intelligibility[0]) << run.out;
 
     WriteWav(folder / "short.wav", pulsingChord(0.3), rate);
     const ProcessResult tooShort = Varnolt({"fidelity", folder / "short.wav"});
