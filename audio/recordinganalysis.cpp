@@ -22,7 +22,7 @@ RecordingAnalysis::RecordingAnalysis(const std::string& path, const RecordingPar
     }
     frameCount_ = (sampleCount_ * part.framesPerSecond + info.sampleRate - 1) / info.sampleRate;
     if (frameCount_ == 0) problem_ = RecordingPartProblem::NoSound;
-    if (frameCount_ > kMaxAnalysisFrames) problem_ = RecordingPartProblem::TooManyFrames;
+    if (frameCount_ > part.mostFrames) problem_ = RecordingPartProblem::TooManyFrames;
 }
 
 std::string RecordingAnalysis::Run(const AnalysisProgressFunction& progress) {

@@ -24,13 +24,15 @@ struct RecordingPart {
     PartialPick pick = PartialPick::Closest;
     double startSeconds = 0.0;              // from 0, up to a year (the command line holds it there)
     std::optional<double> durationSeconds;  // to the end when not given
+    // An analysis file holds no more; one kept in memory and played in pieces may.
+    std::int64_t mostFrames = kMaxAnalysisFrames;
 };
 
 enum class RecordingPartProblem : std::uint8_t {
     None,
     StartPastEnd,   // the start is at or past the end of the recording
     NoSound,        // the part makes no frame
-    TooManyFrames,  // more frames than kMaxAnalysisFrames
+    TooManyFrames,  // more frames than the part's mostFrames
 };
 
 // Called after each step: steps done so far, of all. A step is a frame analysed and, for

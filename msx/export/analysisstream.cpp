@@ -73,28 +73,48 @@ private:
     std::vector<std::array<int, 3>> held_;  // -1 unwritten
 };
 
-template <typename Analysis>
-Outcome StreamOf(const Analysis& analysis, const ConversionOptions& options, AnalysisStream& made) {
+void CheckChannelCount(const ConversionOptions& options) {
     if (options.channelCount < 1 || options.channelCount > kMostAnalysisChannels)
         throw std::invalid_argument("an analysis plays on 1 to 8 channels");
-    made = {};
+}
+
+// Plays the frames of one analysis the engine takes at once after those made so far, its
+// levels times levelScale.
+template <typename Analysis>
+Outcome PlayPiece(const Analysis& piece, const ConversionOptions& options, double levelScale, DirectStreamMaker& maker,
+                  AnalysisStream& made) {
     const ScopedPoolRelease releasePool;
     PreparedNotes prepared;
-    if (const Outcome outcome = PrepareNotes(analysis, options, prepared); !outcome.Succeeded()) return outcome;
+    if (const Outcome outcome = PrepareNotes(piece, options, prepared); !outcome.Succeeded()) return outcome;
+    made.framesPerSecond = prepared.framesPerSecond;
     const std::int64_t samplesPerFrame = std::int64_t{kSamplesPerTick} * (kTicksPerSecond / prepared.framesPerSecond);
-    DirectStreamMaker maker(options.channelCount);
     for (int f = 0; f < prepared.frameCount; ++f) {
+        const std::int64_t sample = (made.frameCount + f) * samplesPerFrame;
         for (int k = 0; k < options.channelCount; ++k) {
             const std::size_t index = static_cast<std::size_t>(f) * kTablePartials + static_cast<std::size_t>(k);
-            const ChannelState state = StateOf(LevelTable[index], FrequencyTable[index], options.volumePercent);
-            maker.Play(f * samplesPerFrame, k, state);
-            if (state.attenuation >= 0) made.soundingEndSample = (f + 1) * samplesPerFrame;
+            const ChannelState state =
+                StateOf(LevelTable[index] * levelScale, FrequencyTable[index], options.volumePercent);
+            maker.Play(sample, k, state);
+            if (state.attenuation >= 0) made.soundingEndSample = sample + samplesPerFrame;
         }
     }
-    made.stream = maker.Finish(prepared.frameCount * samplesPerFrame);
-    made.frameCount = prepared.frameCount;
-    made.framesPerSecond = prepared.framesPerSecond;
+    made.frameCount += prepared.frameCount;
     return {OutcomeKind::Done};
+}
+
+Outcome Finished(const Outcome& played, DirectStreamMaker& maker, AnalysisStream& made) {
+    if (!played.Succeeded()) return played;
+    const std::int64_t samplesPerFrame = std::int64_t{kSamplesPerTick} * (kTicksPerSecond / made.framesPerSecond);
+    made.stream = maker.Finish(made.frameCount * samplesPerFrame);
+    return played;
+}
+
+// The largest level of the frames, at least 1, as the engine's normalisation finds it.
+std::int32_t LargestLevel(AnalysisBytes frames) {
+    std::int32_t largest = 1;
+    for (std::size_t at = kLevelOffset; at + 4 <= frames.size(); at += kPartialBytes)
+        largest = std::max(largest, LoadInt32(frames.data() + at));
+    return largest;
 }
 
 }  // namespace
@@ -105,11 +125,37 @@ int AttenuationOfDecibels(double decibelsDown) {
 }
 
 Outcome StreamOfAnalysis(const std::string& path, const ConversionOptions& options, AnalysisStream& made) {
-    return StreamOf(path, options, made);
+    CheckChannelCount(options);
+    made = {};
+    DirectStreamMaker maker(options.channelCount);
+    return Finished(PlayPiece(path, options, 1.0, maker, made), maker, made);
 }
 
 Outcome StreamOfAnalysis(AnalysisBytes analysis, const ConversionOptions& options, AnalysisStream& made) {
-    return StreamOf(analysis, options, made);
+    CheckChannelCount(options);
+    made = {};
+    DirectStreamMaker maker(options.channelCount);
+    const std::size_t records = analysis.size() / kRecordBytes;
+    if (records <= static_cast<std::size_t>(kMaxRecords))
+        return Finished(PlayPiece(analysis, options, 1.0, maker, made), maker, made);
+    // The engine takes kMaxRecords - 1 frames at once: a longer analysis, which only memory
+    // holds, plays in pieces of that many, each with the trailer, its levels brought from
+    // its own loudest back to the whole analysis' loudest; the channels are held across.
+    constexpr std::size_t kPieceFrames = kMaxRecords - 1;
+    const std::size_t frameBytes = (records - 1) * kRecordBytes;
+    const AnalysisBytes frames = analysis.first(frameBytes);
+    const AnalysisBytes trailer = analysis.subspan(frameBytes, kRecordBytes);
+    const double largest = LargestLevel(frames);
+    Outcome played{OutcomeKind::Done};
+    std::vector<std::uint8_t> piece;
+    for (std::size_t first = 0; first < frameBytes && played.Succeeded(); first += kPieceFrames * kRecordBytes) {
+        const AnalysisBytes pieceFrames =
+            frames.subspan(first, std::min(kPieceFrames * kRecordBytes, frameBytes - first));
+        piece.assign(pieceFrames.begin(), pieceFrames.end());
+        piece.insert(piece.end(), trailer.begin(), trailer.end());
+        played = PlayPiece(AnalysisBytes(piece), options, LargestLevel(pieceFrames) / largest, maker, made);
+    }
+    return Finished(played, maker, made);
 }
 
 }  // namespace varnolt::msx

@@ -40,6 +40,9 @@ struct AnalysisStream {
 // writes a register the first time and then only when its value changes; every key is let
 // go at the end. Throws std::invalid_argument for a channel count out of range.
 Outcome StreamOfAnalysis(const std::string& path, const ConversionOptions& options, AnalysisStream& made);
+// The same of an analysis in memory, which, unlike a file, may hold more than kMaxRecords
+// records (a recording analysed for the cartridge): it is tracked in pieces of kMaxRecords
+// - 1 frames, its levels under the loudest partial of the whole, the channels held across.
 Outcome StreamOfAnalysis(AnalysisBytes analysis, const ConversionOptions& options, AnalysisStream& made);
 
 // The volume register's attenuation (0 .. 15) nearest a level at decibels under full

@@ -200,6 +200,28 @@ TEST(AnalysisStream, LongestAnalysisFitsACartridge) {
     EXPECT_EQ(image.size(), std::size_t{1} << 20);
 }
 
+// An analysis in memory may be longer than a file holds; it plays in pieces. A partial
+// steady across the join keeps its volume there (its piece's loudest no longer sets the
+// scale once the louder one has stopped) and its key.
+TEST(AnalysisStream, ALongerAnalysisInMemoryPlaysOnAcrossItsPieces) {
+    constexpr int kFrames = kMaxRecords + 2;  // a whole piece and three frames
+    AnalysisFileBuilder builder;
+    for (int f = 0; f < kFrames; ++f)
+        builder.Frame(Partials({{f < kMaxRecords - 1 ? kLoud : 0, kA5}, {LevelDown(12), kA4}}));
+    const AnalysisStream made = StreamOf(builder.Trailer(30).Bytes(), 2);
+    EXPECT_EQ(made.frameCount, kFrames);
+    EXPECT_EQ(made.stream.endSample, kFrames * kFrame);
+    std::vector<RegisterWrite> second, first;
+    for (const RegisterWrite& write : made.stream.writes) {
+        if (write.reg >= 0x10 && (write.reg & 0x0F) == 1) second.push_back(write);
+        if (write.reg >= 0x10 && (write.reg & 0x0F) == 0) first.push_back(write);
+    }
+    EXPECT_EQ(second, (std::vector<RegisterWrite>{
+                          {0, 0x11, 0x22}, {0, 0x31, 4}, {0, 0x21, 0x17}, {kFrames * kFrame, 0x21, 0x07}}));
+    EXPECT_EQ(first, (std::vector<RegisterWrite>{
+                         {0, 0x10, 0x22}, {0, 0x30, 0}, {0, 0x20, 0x19}, {(kMaxRecords - 1) * kFrame, 0x20, 0x09}}));
+}
+
 }  // namespace
 
 }  // namespace varnolt::msx
