@@ -22,9 +22,9 @@ ProgramPreview PreviewProgram(std::string_view text, int sampleRate, const msx::
     preview.stream = msx::StreamOfScore(program.channels);
     preview.sampleRate = sampleRate;
     preview.samples = msx::RenderedLength(preview.stream, sampleRate);
-    preview.seconds = static_cast<double>(preview.samples) / sampleRate;
     preview.soundingSeconds = static_cast<double>(msx::SoundingTicks(program.channels)) / msx::kTicksPerSecond;
     preview.channelCount = program.channels.size();
+    preview.roomChannels = static_cast<double>(preview.channelCount);
     return preview;
 }
 
@@ -38,9 +38,9 @@ ProgramPreview PreviewStream(msx::RegisterStream stream, std::size_t channelCoun
     preview.stream = std::move(stream);
     preview.sampleRate = sampleRate;
     preview.samples = msx::RenderedLength(preview.stream, sampleRate);
-    preview.seconds = static_cast<double>(preview.samples) / sampleRate;
     preview.soundingSeconds = soundingSeconds;
     preview.channelCount = channelCount;
+    preview.roomChannels = msx::LoudestChannelSum(preview.stream, channelCount);
     return preview;
 }
 
@@ -49,7 +49,7 @@ void WritePreviewWav(const ProgramPreview& preview, const WriteFunction& write,
     write(Pcm16WavHeader(1, preview.sampleRate, preview.samples));
     std::string bytes;
     msx::RenderStreamInBlocks(
-        preview.stream, preview.channelCount, preview.sampleRate,
+        preview.stream, preview.channelCount, preview.roomChannels, preview.sampleRate,
         [&](std::span<const double> block) {
             bytes.clear();
             AppendPcm16Samples(block, bytes);

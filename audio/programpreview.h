@@ -25,16 +25,20 @@ struct ProgramPreview {
     msx::RegisterStream stream;         // what the channels play
     int sampleRate = 0;
     std::int64_t samples = 0;
-    double seconds = 0.0;
     double soundingSeconds = 0.0;  // to the end of the last note: less where the program ends on rests
     std::size_t channelCount = 0;
+    double roomChannels = 0.0;  // what the mix leaves room for (RenderStreamInBlocks)
+
+    double Seconds() const { return static_cast<double>(samples) / sampleRate; }
 };
 
 // warn sees each finding of the check that plays all the same (a line LOAD would cut).
 ProgramPreview PreviewProgram(std::string_view text, int sampleRate, const msx::PlayWarningFunction& warn);
 
 // A register stream ready to play the same way: an analysis file's own (StreamOfAnalysis),
-// on channelCount channels (up to the chip's nine), sounding until soundingSeconds.
+// on channelCount channels (up to the chip's nine), sounding until soundingSeconds. Known
+// whole, it is mixed with room for the loudest its channels play together
+// (LoudestChannelSum), not for all of them at full volume as a program is.
 ProgramPreview PreviewStream(msx::RegisterStream stream, std::size_t channelCount, double soundingSeconds,
                              int sampleRate);
 

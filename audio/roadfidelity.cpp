@@ -142,7 +142,9 @@ RoadFidelity MeasureRoadFidelity(const std::string& recording, int framesPerSeco
     }
     const auto [distance, intelligibility] =
         measure([&](const msx::SampleSink& sink, const msx::RenderProgressFunction& rendered) {
-            msx::RenderStreamInBlocks(stream.stream, msx::kDefaultAnalysisChannels, sampleRate, sink, rendered);
+            msx::RenderStreamInBlocks(stream.stream, msx::kDefaultAnalysisChannels,
+                                      msx::LoudestChannelSum(stream.stream, msx::kDefaultAnalysisChannels), sampleRate,
+                                      sink, rendered);
         });
     fidelity.direct = {msx::kDefaultAnalysisChannels, distance, intelligibility};
     return fidelity;

@@ -28,9 +28,10 @@ namespace {
 
 // What one of the two commands makes of a stream: the file's bytes.
 struct ChipFile {
-    const char* replacesTheProgram;   // the refusal when -o names the program itself
-    const char* replacesTheAnalysis;  // or the analysis file
-    const char* contents;             // "the VGM file", for the outcome of writing it
+    const char* replacesTheProgram;    // the refusal when -o names the program itself
+    const char* replacesTheAnalysis;   // or the analysis file
+    const char* replacesTheRecording;  // or the recording
+    const char* contents;              // "the VGM file", for the outcome of writing it
     const char* notEnoughMemory;
     FileKind kind;  // what the file is, as KindOfFile tells it
     std::function<std::string(const msx::RegisterStream&, const std::string& program)> make;
@@ -80,65 +81,74 @@ int WriteChipFile(const std::string& input, const std::string& output, bool forc
     return WriteStream(input, output, file, stream, soundingSeconds, score.channels.size());
 }
 
-// The analysis' own stream (AnalysisToPlay) and the file made of it. Prints every line and
-// returns the exit status.
+// The analysis' own stream (AnalysisToPlay), or the recording's (recordingToPlay, when
+// given), and the file made of it. Prints every line and returns the exit status.
 int WriteDirectFile(const std::string& input, const std::string& output, bool force, const ChipFile& file,
-                    const ConversionOptions& options, std::string_view volumeText) {
+                    const ConversionOptions& options, std::string_view volumeText,
+                    RecordingToPlayFunction recordingToPlay) {
+    const OutputFile written{output, {file.kind, {}}, force};
     const std::optional<msx::AnalysisStream> made =
-        AnalysisToPlay(input, {output, {file.kind, {}}, force}, file.replacesTheAnalysis, options, volumeText);
+        recordingToPlay ? recordingToPlay(input, written, file.replacesTheRecording, options, volumeText)
+                        : AnalysisToPlay(input, written, file.replacesTheAnalysis, options, volumeText);
     if (!made) return kExitFailed;
     return WriteStream(input, output, file, made->stream,
                        static_cast<double>(made->soundingEndSample) / msx::kStreamRate,
                        static_cast<std::size_t>(options.channelCount));
 }
 
-int RunChipCommand(CommandArguments& arguments, const std::string& extension, const ChipFile& file) {
+// The files the two commands make.
+const ChipFile kVgmFile = {"the VGM file would replace the program; name another with -o",
+                           "the VGM file would replace the analysis file; name another with -o",
+                           "the VGM file would replace the recording; name another with -o",
+                           "the VGM file",
+                           "not enough memory for the VGM file",
+                           FileKind::VgmFile,
+                           [](const msx::RegisterStream& stream, const std::string& program) {
+                               return msx::VgmFileOfStream(stream, {program, "Varnolt", "varnolt vgm " + program});
+                           }};
+// The longest program plays 25 minutes; its stream takes a few MB at most, within the
+// mapper's 4 MB (a 20-minute five-channel program takes 1 MB, as does the longest analysis
+// on eight channels changing every frame); more is refused.
+const ChipFile kRomFile = {
+    "the ROM would replace the program; name another with -o",
+    "the ROM would replace the analysis file; name another with -o",
+    "the ROM would replace the recording; name another with -o",
+    "the ROM",
+    "not enough memory for the ROM",
+    FileKind::CartridgeRom,
+    [](const msx::RegisterStream& stream, const std::string&) { return msx::CartridgeRomOfStream(stream); }};
+
+}  // namespace
+
+int RunChipFileCommand(CommandArguments& arguments, ChipFileKind kind, RecordingToPlayFunction recordingToPlay) {
+    const ChipFile& file = kind == ChipFileKind::Vgm ? kVgmFile : kRomFile;
     const std::vector<std::string>& inputs = arguments.Operands();
     const std::optional<std::string> givenOutput = arguments.Output();
     const ConversionOptions options = arguments.PlayOptions();
     if (arguments.Failed()) return arguments.UsageError();
     const std::string& input = inputs.front();
-    const bool analysis = KindOfFile(input).kind == FileKind::AnalysisFile;
-    if (!analysis) arguments.RefusePlayOptions();
+    const FileKind inputKind = KindOfFile(input).kind;
+    const bool recording = inputKind == FileKind::Recording;
+    if (recording && !recordingToPlay) return kRunInCompanion;
+    const bool direct = recording || inputKind == FileKind::AnalysisFile;
+    if (!direct) arguments.RefusePlayOptions();
     if (arguments.Failed()) return arguments.UsageError();
-    const std::string output = givenOutput.value_or(ReplacedExtension(input, extension));
+    const std::string output =
+        givenOutput.value_or(ReplacedExtension(input, kind == ChipFileKind::Vgm ? ".vgm" : ".rom"));
 
     int status = kExitFailed;
     try {
         const bool force = arguments.Flag("--force");
-        status = analysis ? WriteDirectFile(input, output, force, file, options,
-                                            arguments.Text("--volume", std::to_string(kDefaultVolume)))
-                          : WriteChipFile(input, output, force, file);
+        status = direct ? WriteDirectFile(input, output, force, file, options,
+                                          arguments.Text("--volume", std::to_string(kDefaultVolume)),
+                                          recording ? recordingToPlay : nullptr)
+                        : WriteChipFile(input, output, force, file);
     } catch (const std::bad_alloc&) {
         PrintFailure(input, Translated(file.notEnoughMemory));
     } catch (const std::system_error& error) {
         PrintFailure(InputToOutput(input, output), error.what());
     }
     return StdoutIsIntact() ? status : kExitFailed;
-}
-
-}  // namespace
-
-int RunVgmCommand(CommandArguments& arguments) {
-    return RunChipCommand(arguments, ".vgm",
-                          {"the VGM file would replace the program; name another with -o",
-                           "the VGM file would replace the analysis file; name another with -o", "the VGM file",
-                           "not enough memory for the VGM file", FileKind::VgmFile,
-                           [](const msx::RegisterStream& stream, const std::string& program) {
-                               return msx::VgmFileOfStream(stream, {program, "Varnolt", "varnolt vgm " + program});
-                           }});
-}
-
-int RunRomCommand(CommandArguments& arguments) {
-    // The longest program plays 25 minutes; its stream takes a few MB at most, within the
-    // mapper's 4 MB (a 20-minute five-channel program takes 1 MB, as does the longest
-    // analysis on eight channels changing every frame); more is refused.
-    return RunChipCommand(
-        arguments, ".rom",
-        {"the ROM would replace the program; name another with -o",
-         "the ROM would replace the analysis file; name another with -o", "the ROM", "not enough memory for the ROM",
-         FileKind::CartridgeRom,
-         [](const msx::RegisterStream& stream, const std::string&) { return msx::CartridgeRomOfStream(stream); }});
 }
 
 }  // namespace varnolt::cli

@@ -2,7 +2,14 @@
 // as a VGM file or as a cartridge ROM. Their usages and helps (listed in the table of commands.cpp) and their runs.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
+
+#include "analysisstream.h"
+#include "conversion.h"
+#include "inputfiles.h"
 
 namespace varnolt::cli {
 
@@ -47,8 +54,24 @@ inline constexpr std::string_view kRomHelp =
     "  --volume PERCENT   an analysis' volume, 20 to 200 (default 100)\n"
     "For a program text, --channels, --unit and --volume are usage errors.\n";
 
-// varnolt vgm|rom ..., past the preamble. Return the exit status.
-int RunVgmCommand(CommandArguments& arguments);
-int RunRomCommand(CommandArguments& arguments);
+// A recording's own stream: the companion's (recordingstream.h), which reads recordings.
+// Nothing, having said why on stderr, when it cannot be made.
+using RecordingToPlayFunction = std::optional<msx::AnalysisStream> (*)(const std::string& input,
+                                                                       const OutputFile& output,
+                                                                       const char* replacesTheRecording,
+                                                                       ConversionOptions options,
+                                                                       std::string_view volumeText);
+
+enum class ChipFileKind : std::uint8_t { Vgm, Rom };
+
+// varnolt vgm|rom ..., past the preamble. Returns the exit status, or kRunInCompanion for
+// a recording when recordingToPlay is null.
+int RunChipFileCommand(CommandArguments& arguments, ChipFileKind kind, RecordingToPlayFunction recordingToPlay);
+inline int RunVgmCommand(CommandArguments& arguments) {
+    return RunChipFileCommand(arguments, ChipFileKind::Vgm, nullptr);
+}
+inline int RunRomCommand(CommandArguments& arguments) {
+    return RunChipFileCommand(arguments, ChipFileKind::Rom, nullptr);
+}
 
 }  // namespace varnolt::cli

@@ -16,6 +16,9 @@ namespace varnolt::cli {
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
+// No exit status: what a command's run in varnolt returns for an input only the companion
+// reads (a recording), so that the whole command is handed over to it.
+inline constexpr int kRunInCompanion = -1;
 
 struct ParsedArguments {
     std::map<std::string, std::string> values;  // option name -> its last value

@@ -13,6 +13,7 @@
 #include "fidelitycommand.h"
 #include "plotcommand.h"
 #include "previewcommand.h"
+#include "recordingstream.h"
 
 namespace varnolt::cli {
 
@@ -24,12 +25,18 @@ namespace {
 // row of the table says once which program runs its command. Both programs compile the
 // table (the companion with VARNOLT_COMPANION), and each links the run functions of its own
 // commands only: the other's are null, and it knows them from their rows alone.
+//
+// vgm and rom run in varnolt, which has no Windows companion to need, except for a
+// recording: varnolt's run returns kRunInCompanion for one and varnolt hands the command
+// over; the companion's run takes recordings.
 #ifdef VARNOLT_COMPANION
 #define IN_VARNOLT(run) nullptr, false
 #define IN_COMPANION(run) run, true
+#define RECORDINGS_IN_COMPANION(run, companionRun) companionRun, true
 #else
 #define IN_VARNOLT(run) run, false
 #define IN_COMPANION(run) nullptr, true
+#define RECORDINGS_IN_COMPANION(run, companionRun) run, false
 #endif
 
 constexpr std::string_view kConvertOptions[] = {"--volume", "--unit", "--channels", "--memory"};
@@ -52,14 +59,17 @@ constexpr Command kCommands[] = {
     {"preview", kPreviewUsage, kPreviewHelp, kPreviewOptions, kOutputFlags, "FILE", true,
      IN_COMPANION(RunPreviewCommand)},
     {"plot", kPlotUsage, kPlotHelp, kPlotOptions, kOutputFlags, "FILE", true, IN_VARNOLT(RunPlotCommand)},
-    {"vgm", kVgmUsage, kVgmHelp, kChipFileOptions, kOutputFlags, "FILE", true, IN_VARNOLT(RunVgmCommand)},
-    {"rom", kRomUsage, kRomHelp, kChipFileOptions, kOutputFlags, "FILE", true, IN_VARNOLT(RunRomCommand)},
+    {"vgm", kVgmUsage, kVgmHelp, kChipFileOptions, kOutputFlags, "FILE", true,
+     RECORDINGS_IN_COMPANION(RunVgmCommand, RunVgmCommandOnRecordings)},
+    {"rom", kRomUsage, kRomHelp, kChipFileOptions, kOutputFlags, "FILE", true,
+     RECORDINGS_IN_COMPANION(RunRomCommand, RunRomCommandOnRecordings)},
     {"fidelity", kFidelityUsage, kFidelityHelp, kFidelityOptions, kNoFlags, "RECORDING", true,
      IN_COMPANION(RunFidelityCommand)},
 };
 
 #undef IN_VARNOLT
 #undef IN_COMPANION
+#undef RECORDINGS_IN_COMPANION
 
 }  // namespace
 

@@ -94,11 +94,11 @@ std::optional<std::string> ProgramToPlay(const std::string& input, const OutputF
     return std::nullopt;
 }
 
-std::optional<msx::AnalysisStream> AnalysisToPlay(const std::string& input, const OutputFile& output,
-                                                  const char* replacesTheAnalysis, ConversionOptions options,
-                                                  std::string_view volumeText) {
+std::optional<ConversionOptions> OptionsToPlay(const std::string& input, const OutputFile& output,
+                                               const char* replacesTheInput, ConversionOptions options,
+                                               std::string_view volumeText) {
     if (IsSameFile(input, output.path)) {
-        PrintFailure(output.path, Translated(replacesTheAnalysis));
+        PrintFailure(output.path, Translated(replacesTheInput));
         return std::nullopt;
     }
     if (!OutputMayBeWritten(output.path, output.kind, output.force)) return std::nullopt;
@@ -108,9 +108,18 @@ std::optional<msx::AnalysisStream> AnalysisToPlay(const std::string& input, cons
         return std::nullopt;
     }
     options.volumePercent = *volume;
+    return options;
+}
+
+std::optional<msx::AnalysisStream> AnalysisToPlay(const std::string& input, const OutputFile& output,
+                                                  const char* replacesTheAnalysis, ConversionOptions options,
+                                                  std::string_view volumeText) {
+    const std::optional<ConversionOptions> chosen =
+        OptionsToPlay(input, output, replacesTheAnalysis, options, volumeText);
+    if (!chosen) return std::nullopt;
     msx::AnalysisStream made;
-    if (const Outcome outcome = msx::StreamOfAnalysis(input, options, made); !outcome.Succeeded()) {
-        PrintOutcome(outcome, input + ": ", options.framesPerSecond == kFrameRateOfTheFile);
+    if (const Outcome outcome = msx::StreamOfAnalysis(input, *chosen, made); !outcome.Succeeded()) {
+        PrintOutcome(outcome, input + ": ", chosen->framesPerSecond == kFrameRateOfTheFile);
         return std::nullopt;
     }
     return made;

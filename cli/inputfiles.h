@@ -47,10 +47,17 @@ struct OutputFile {
 std::optional<std::string> ProgramToPlay(const std::string& input, const OutputFile& output,
                                          const char* replacesTheProgram);
 
+// For vgm, rom and preview given an analysis file or a recording: the options, with the
+// volume read from volumeText as convert reads it, once output is known to be another file
+// that may be written; nothing, having said why on stderr, otherwise. replacesTheInput:
+// what to say when output names input.
+std::optional<ConversionOptions> OptionsToPlay(const std::string& input, const OutputFile& output,
+                                               const char* replacesTheInput, ConversionOptions options,
+                                               std::string_view volumeText);
+
 // For vgm, rom and preview given an analysis file: its own register stream
-// (StreamOfAnalysis) played with options and the volume read from volumeText as convert
-// reads it, once output is known to be another file that may be written; nothing, having
-// said why on stderr, otherwise. replacesTheAnalysis: what to say when output names input.
+// (StreamOfAnalysis) played with the options OptionsToPlay reads; nothing, having said why
+// on stderr, otherwise.
 std::optional<msx::AnalysisStream> AnalysisToPlay(const std::string& input, const OutputFile& output,
                                                   const char* replacesTheAnalysis, ConversionOptions options,
                                                   std::string_view volumeText);

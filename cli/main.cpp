@@ -98,7 +98,9 @@ int Main(int argc, char** argv) {
         return StdoutIsIntact() ? kExitSuccess : kExitFailed;
     }
     if (const Command* command = FindCommand(name)) {
-        return command->inCompanion ? RunInCompanion(argv) : RunCommand(*command, argc, argv);
+        if (command->inCompanion) return RunInCompanion(argv);
+        const int status = RunCommand(*command, argc, argv);
+        return status == kRunInCompanion ? RunInCompanion(argv) : status;
     }
     return UsageError(varnolt::Format("unknown command '%1'", {name}), AllUsage());
 }

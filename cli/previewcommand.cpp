@@ -80,7 +80,7 @@ int Preview(const std::string& input, const OutputFile& output, int rate,
     }
     const std::string line =
         Format("%1 \u2192 %2: %3",
-               {input, output.path, PlayedLength(preview.seconds, preview.soundingSeconds, preview.channelCount)});
+               {input, output.path, PlayedLength(preview.Seconds(), preview.soundingSeconds, preview.channelCount)});
     std::printf("%s\n", line.c_str());
     return kExitSuccess;
 }

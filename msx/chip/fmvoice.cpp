@@ -229,11 +229,32 @@ std::int64_t RenderedLength(const RegisterStream& stream, int sampleRate) {
     return std::max<std::int64_t>(0, SampleAt(stream.endSample, sampleRate));
 }
 
-void RenderStreamInBlocks(const RegisterStream& stream, std::size_t channelCount, int sampleRate,
+double LoudestChannelSum(const RegisterStream& stream, std::size_t channelCount) {
+    using namespace ym2413;
+    std::vector<bool> keys(channelCount);
+    std::vector<int> volumes(channelCount);
+    double loudest = 1.0;
+    // Summed once all writes of an instant are in: a key let go as another strikes is no
+    // overlap.
+    for (std::size_t i = 0; i < stream.writes.size(); ++i) {
+        const RegisterWrite& write = stream.writes[i];
+        const auto base = static_cast<std::uint8_t>(write.reg & ~kChannelRegisterMask);
+        const std::size_t k = write.reg & kChannelRegisterMask;
+        if (k < channelCount && base == kSustainKeyBlockFnumberHigh) keys[k] = (write.value & kKeyOn) != 0;
+        if (k < channelCount && base == kInstrumentVolume) volumes[k] = write.value & kVolumeMask;
+        if (i + 1 < stream.writes.size() && stream.writes[i + 1].sample == write.sample) continue;
+        double sum = 0.0;
+        for (std::size_t c = 0; c < channelCount; ++c) sum += keys[c] ? RegisterAmplitude(volumes[c]) : 0.0;
+        loudest = std::max(loudest, sum);
+    }
+    return loudest;
+}
+
+void RenderStreamInBlocks(const RegisterStream& stream, std::size_t channelCount, double roomChannels, int sampleRate,
                           const SampleSink& sink, const RenderProgressFunction& progress, std::size_t blockSamples) {
     const std::int64_t mixEnd = RenderedLength(stream, sampleRate);
     const auto releaseSamples = static_cast<std::int64_t>(std::ceil(kReleaseSeconds * sampleRate));
-    const double scale = channelCount == 0 ? 0.0 : 1.0 / (kMixHeadroom * static_cast<double>(channelCount));
+    const double scale = channelCount == 0 ? 0.0 : 1.0 / (kMixHeadroom * roomChannels);
     std::vector<Carrier> carriers(channelCount, Carrier(sampleRate, scale));
     std::vector<ChannelRegisters> registers(channelCount);
     // Each sample is the carriers' sum in channel order from 0.0, whatever the blocks.
@@ -299,12 +320,12 @@ void RenderStreamInBlocks(const RegisterStream& stream, std::size_t channelCount
     if (rendered > blockStart) handOver(rendered);
 }
 
-std::vector<double> RenderStream(const RegisterStream& stream, std::size_t channelCount, int sampleRate,
-                                 const RenderProgressFunction& progress) {
+std::vector<double> RenderStream(const RegisterStream& stream, std::size_t channelCount, double roomChannels,
+                                 int sampleRate, const RenderProgressFunction& progress) {
     std::vector<double> sound;
     sound.reserve(static_cast<std::size_t>(RenderedLength(stream, sampleRate)));
     RenderStreamInBlocks(
-        stream, channelCount, sampleRate,
+        stream, channelCount, roomChannels, sampleRate,
         [&](std::span<const double> block) { sound.insert(sound.end(), block.begin(), block.end()); }, progress);
     return sound;
 }

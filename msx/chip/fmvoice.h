@@ -77,10 +77,17 @@ std::int64_t ScoreTicks(const std::vector<ChannelScore>& channels);
 // score ends on rests.
 std::int64_t SoundingTicks(const std::vector<ChannelScore>& channels);
 
-// Each channel's fundamental is at most 1 / (kMixHeadroom x channels) of full scale: the
+// Each channel's fundamental is at most 1 / (kMixHeadroom x roomChannels) of full scale,
+// where roomChannels is how many channels at full volume the mix leaves room for: the
 // harmonic and the high-pass add a little to the peak, and the sum must not clip (what
 // still would is held at full scale).
 inline constexpr double kMixHeadroom = 1.1;
+
+// The most the keys down of channels 0 .. channelCount - 1 add up to at any instant of the
+// stream, in channels at full volume (RegisterAmplitude of each one's volume), at least 1:
+// the room a stream known whole needs, where a program's preview leaves room for every
+// channel at full volume, as PLAY may play them.
+double LoudestChannelSum(const RegisterStream& stream, std::size_t channelCount);
 
 // The chip playing a stream, mixed, from its start to its end. Registers 0x10-0x38 of
 // channels 0 .. channelCount - 1 are played (the instrument registers are taken to be voice
@@ -89,8 +96,8 @@ inline constexpr double kMixHeadroom = 1.1;
 // not stop dead.
 // progress, when given, sees the samples rendered so far, of all, now and then.
 using RenderProgressFunction = std::function<void(std::int64_t done, std::int64_t total)>;
-std::vector<double> RenderStream(const RegisterStream& stream, std::size_t channelCount, int sampleRate,
-                                 const RenderProgressFunction& progress = nullptr);
+std::vector<double> RenderStream(const RegisterStream& stream, std::size_t channelCount, double roomChannels,
+                                 int sampleRate, const RenderProgressFunction& progress = nullptr);
 
 // How many samples RenderStream makes of the stream at the rate.
 std::int64_t RenderedLength(const RegisterStream& stream, int sampleRate);
@@ -100,7 +107,7 @@ std::int64_t RenderedLength(const RegisterStream& stream, int sampleRate);
 // in memory whole. The samples are the same whatever the blocks.
 inline constexpr std::size_t kRenderBlockSamples = std::size_t{1} << 16;
 using SampleSink = std::function<void(std::span<const double> block)>;
-void RenderStreamInBlocks(const RegisterStream& stream, std::size_t channelCount, int sampleRate,
+void RenderStreamInBlocks(const RegisterStream& stream, std::size_t channelCount, double roomChannels, int sampleRate,
                           const SampleSink& sink, const RenderProgressFunction& progress = nullptr,
                           std::size_t blockSamples = kRenderBlockSamples);
 

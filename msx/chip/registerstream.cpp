@@ -89,12 +89,14 @@ RegisterStream StreamOfScore(const std::vector<ChannelScore>& channels) {
 
 std::vector<double> RenderScore(const std::vector<ChannelScore>& channels, int sampleRate,
                                 const RenderProgressFunction& progress) {
-    return RenderStream(StreamOfScore(channels), channels.size(), sampleRate, progress);
+    return RenderStream(StreamOfScore(channels), channels.size(), static_cast<double>(channels.size()), sampleRate,
+                        progress);
 }
 
 void RenderScoreInBlocks(const std::vector<ChannelScore>& channels, int sampleRate, const SampleSink& sink,
                          const RenderProgressFunction& progress) {
-    RenderStreamInBlocks(StreamOfScore(channels), channels.size(), sampleRate, sink, progress);
+    RenderStreamInBlocks(StreamOfScore(channels), channels.size(), static_cast<double>(channels.size()), sampleRate,
+                         sink, progress);
 }
 
 }  // namespace varnolt::msx

@@ -401,6 +401,70 @@ TEST(Analyse, RefusesWhatItCannotReadAndLeavesNoOutput) {
     }
 }
 
+// vgm and rom given a recording analyse it themselves, at 1/60 s unless told: the same
+// cartridge as analyse and rom of the analysis file make. In memory an analysis may be
+// longer than a file holds; past twenty minutes it is refused.
+TEST(Analyse, VgmAndRomAnalyseARecordingThemselves) {
+    ScratchFolder folder;
+    WriteWav(folder / "chord.wav", SumOfSines(kChord, 1.0, 22050), 22050);
+    const struct {
+        std::vector<std::string> options;
+        std::string unit;
+        std::string channels;
+    } cases[] = {{{}, "60", "8"}, {{"--unit", "30", "--channels", "3"}, "30", "3"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unit + " " + c.channels);
+        ASSERT_EQ(
+            Varnolt({"analyse", "--force", "--unit", c.unit, "-o", folder / "chord.dat", folder / "chord.wav"}).status,
+            0);
+        ASSERT_EQ(Varnolt({"rom", "--force", "--channels", c.channels, "-o", folder / "made.rom", folder / "chord.dat"})
+                      .status,
+                  0);
+        std::vector<std::string> arguments = {"rom", "--force"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.push_back(folder / "chord.wav");
+        const ProcessResult rom = Varnolt(arguments);
+        ASSERT_EQ(rom.status, 0) << rom.err;
+        EXPECT_EQ(rom.out.substr(0, rom.out.find(',')), folder / "chord.wav" + " \u2192 " + folder / "chord.rom" +
+                                                            ": 1.00 s from " + c.channels + " channels");
+        EXPECT_EQ(ReadFile(folder / "chord.rom"), ReadFile(folder / "made.rom"));
+    }
+    const ProcessResult vgm = Varnolt({"vgm", folder / "chord.wav"});
+    ASSERT_EQ(vgm.status, 0) << vgm.err;
+    EXPECT_EQ(ReadFile(folder / "chord.vgm").substr(0, 4), "Vgm ");
+
+    // Five minutes and a second: more frames of 1/60 s than a file holds, played on.
+    WriteWav(folder / "long.wav", SumOfSines({{200, 200, 0.5}}, 301.0, 1000), 1000);
+    const ProcessResult longer = Varnolt({"rom", folder / "long.wav"});
+    EXPECT_EQ(longer.status, 0) << longer.err;
+    EXPECT_NE(longer.out.find(": 301.00 s from 8 channels"), std::string::npos) << longer.out;
+
+    WriteWav(folder / "too long.wav", std::vector<double>(1201 * 1000, 0.1), 1000);
+    WriteFile(folder / "broken.wav", std::string("RIFF\x24\x00\x00\x00WAVEfmt ", 16));
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } refused[] = {
+        {{"rom", folder / "too long.wav"},
+         "too long.wav: 1201.0 s of sound, longer than the 1199.9 s a recording may last here; varnolt analyse "
+         "--start S --duration S makes an analysis file of a part of it"},
+        {{"vgm", folder / "broken.wav"}, "broken.wav: not a recording libsndfile can read"},
+        {{"rom", "-o", folder / "chord.wav", folder / "chord.wav"},
+         "chord.wav: the ROM would replace the recording; name another with -o"},
+        {{"vgm", "--volume", "300", folder / "chord.wav"}, "chord.wav: give the volume in percent, from 20 to 200"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.arguments.back());
+        const ProcessResult run = Varnolt(r.arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find(r.message), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "too long.rom"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "broken.vgm"));
+    EXPECT_EQ(ReadFile(folder / "chord.wav").substr(0, 4), "RIFF");
+}
+
 TEST(Analyse, WritesLikeConvertAndReadsItsOptionsStrictly) {
     ScratchFolder folder;
     WriteWav(folder / "tone.flac.wav", SumOfSines({{440, 440, 0.3}}, 0.5, 8000), 8000);

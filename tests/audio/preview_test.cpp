@@ -197,7 +197,8 @@ TEST(Preview, AnAnalysisPlaysItsOwnStream) {
     options.channelCount = 8;
     msx::AnalysisStream made;
     ASSERT_TRUE(msx::StreamOfAnalysis(AnalysisBytesOf(bytes), options, made).Succeeded());
-    const std::vector<double> expected = msx::RenderStream(made.stream, 8, 48000);
+    const std::vector<double> expected =
+        msx::RenderStream(made.stream, 8, msx::LoudestChannelSum(made.stream, 8), 48000);
     MonoSoundReader reader(folder / "eight.preview.wav");
     std::vector<double> samples(static_cast<std::size_t>(reader.Info().frames));
     samples.resize(reader.Read(samples.data(), samples.size()));

@@ -352,7 +352,8 @@ void CheckCartridgeOnChip(const ScratchFolder& folder, const std::string& name, 
         asWritten.writes[i].sample = std::llround(chip.dataWrites[i].first);
     }
     asWritten.endSample = asWritten.writes.back().sample + (stream.endSample - stream.writes.back().sample);
-    const std::vector<double> onItsClock = msx::RenderStream(asWritten, preview.score.channels.size(), kRate);
+    const std::vector<double> onItsClock = msx::RenderStream(asWritten, preview.score.channels.size(),
+                                                             static_cast<double>(preview.score.channels.size()), kRate);
     const auto latency = static_cast<std::int64_t>(ChipDelay(onItsClock, chip.samples));
     TickPlaces chipPlaces = places;
     for (std::int64_t& place : chipPlaces) place += latency;

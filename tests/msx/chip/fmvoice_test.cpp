@@ -168,10 +168,41 @@ TEST(FmVoice, TheNinthChannelPlays) {
     RegisterStream stream;
     stream.writes = {{0, 0x18, 0x22}, {0, 0x38, 0x00}, {0, 0x28, 0x17}, {kEnd, 0x28, 0x07}};
     stream.endSample = kEnd;
-    const std::vector<double> sound = RenderStream(stream, 9, kRate);
+    const std::vector<double> sound = RenderStream(stream, 9, 9.0, kRate);
     ASSERT_EQ(sound.size(), 30 * kTickSamples);
     EXPECT_NEAR(Rms(sound, 1000, 23000), std::sqrt(0.5) / (kMixHeadroom * 9), 0.002);
     EXPECT_NEAR(StrongestFrequencyNear(sound, ChipFrequency({290, 3})), ChipFrequency({290, 3}), 0.2);
+}
+
+// The room a stream needs: the keys down at one instant, each at its volume's amplitude
+// (3 dB a step), a key let go as another strikes not counted twice, channels past the
+// count not at all; a stream that never sounds still gets a channel's room.
+TEST(FmVoice, LoudestChannelSumAddsTheKeysDownTogether) {
+    const double step2 = RegisterAmplitude(2);  // about 0.708
+    const struct {
+        const char* what;
+        std::vector<RegisterWrite> writes;
+        std::size_t channels;
+        double expected;
+    } cases[] = {
+        {"nothing sounds", {{0, 0x30, 0x05}}, 2, 1.0},
+        {"two together", {{0, 0x30, 0}, {0, 0x20, 0x10}, {0, 0x31, 2}, {0, 0x21, 0x10}}, 2, 1 + step2},
+        {"one after the other",
+         {{0, 0x30, 0}, {0, 0x20, 0x10}, {0, 0x31, 0}, {735, 0x20, 0x00}, {735, 0x21, 0x10}},
+         2,
+         1.0},
+        {"a volume raised while held",
+         {{0, 0x30, 4}, {0, 0x20, 0x10}, {0, 0x31, 4}, {0, 0x21, 0x10}, {735, 0x31, 0}},
+         2,
+         1 + RegisterAmplitude(4)},
+        {"a channel past the count", {{0, 0x30, 2}, {0, 0x20, 0x10}, {0, 0x31, 0}, {0, 0x21, 0x10}}, 1, 1.0},
+    };
+    for (const auto& c : cases) {
+        RegisterStream stream;
+        stream.writes = c.writes;
+        stream.endSample = 2 * 735;
+        EXPECT_DOUBLE_EQ(LoudestChannelSum(stream, c.channels), c.expected) << c.what;
+    }
 }
 
 TEST(FmVoice, BlocksOfAnySizeHoldTheSameSamples) {
@@ -184,7 +215,7 @@ TEST(FmVoice, BlocksOfAnySizeHoldTheSameSamples) {
     }
     channels[2] = {{20, 96, 12, false}, {20, 96, 12, false}, {1.5, -1, 0, false}};
     const RegisterStream stream = StreamOfScore(channels);
-    const std::vector<double> whole = RenderStream(stream, channels.size(), kRate);
+    const std::vector<double> whole = RenderStream(stream, channels.size(), 3.0, kRate);
     ASSERT_EQ(static_cast<std::int64_t>(whole.size()), RenderedLength(stream, kRate));
     ASSERT_GT(whole.size(), kRenderBlockSamples);
 
@@ -193,7 +224,7 @@ TEST(FmVoice, BlocksOfAnySizeHoldTheSameSamples) {
         std::size_t blocks = 0;
         bool shortBlockBeforeTheEnd = false;
         RenderStreamInBlocks(
-            stream, channels.size(), kRate,
+            stream, channels.size(), 3.0, kRate,
             [&](std::span<const double> block) {
                 EXPECT_LE(block.size(), blockSamples);
                 shortBlockBeforeTheEnd = shortBlockBeforeTheEnd || joined.size() % blockSamples != 0;
