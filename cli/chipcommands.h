@@ -17,7 +17,8 @@ class CommandArguments;
 
 inline constexpr std::string_view kVgmUsage =
     "usage: varnolt vgm [-o OUT.vgm] [--force] PROGRAM.txt\n"
-    "       varnolt vgm [-o OUT.vgm] [--force] [--channels 1-8] [--unit 15|20|30|60] [--volume PERCENT] FILE.dat\n";
+    "       varnolt vgm [-o OUT.vgm] [--force] [--channels 1-8] [--unit 15|20|30|60] [--volume PERCENT]\n"
+    "                   FILE.dat|RECORDING\n";
 
 inline constexpr std::string_view kVgmHelp =
     "vgm writes the YM2413 register writes that PLAY #2 makes for a program text as a VGM\n"
@@ -25,18 +26,20 @@ inline constexpr std::string_view kVgmHelp =
     "writes for the analysis itself instead, with no BASIC between: each of up to eight\n"
     "partials on a channel of its own, at its own pitch (the nearest F-number, not the\n"
     "nearest semitone) and volume (3 dB steps down to -45 dB, quieter ones silent), one\n"
-    "update per frame.\n"
+    "update per frame. Given a recording, it analyses it first as analyse would, in memory\n"
+    "and in frames of 1/60 s unless --unit says otherwise, up to twenty minutes of sound.\n"
     "  -o, --output FILE  the VGM file (default: the input with .vgm for its extension)\n"
     "  --force            replace FILE even when it holds another kind of file\n"
     "  --channels N       an analysis' channels, 1 to 8 (default 8)\n"
     "  --unit N           an analysis' frame duration, 1/N s: 15, 20, 30 or 60 (default: what\n"
-    "                     the file states)\n"
+    "                     the file states; for a recording 60)\n"
     "  --volume PERCENT   an analysis' volume, 20 to 200 (default 100)\n"
     "For a program text, --channels, --unit and --volume are usage errors.\n";
 
 inline constexpr std::string_view kRomUsage =
     "usage: varnolt rom [-o OUT.rom] [--force] PROGRAM.txt\n"
-    "       varnolt rom [-o OUT.rom] [--force] [--channels 1-8] [--unit 15|20|30|60] [--volume PERCENT] FILE.dat\n";
+    "       varnolt rom [-o OUT.rom] [--force] [--channels 1-8] [--unit 15|20|30|60] [--volume PERCENT]\n"
+    "                   FILE.dat|RECORDING\n";
 
 inline constexpr std::string_view kRomHelp =
     "rom writes a cartridge ROM that plays a program text's music on an MSX with MSX-MUSIC,\n"
@@ -45,12 +48,12 @@ inline constexpr std::string_view kRomHelp =
     "has an ASCII16 mapper (up to 4 MB); openMSX plays it with -cart OUT.rom -romtype ASCII16.\n"
     "Given an analysis file, the cartridge plays the analysis itself, as vgm writes it: up\n"
     "to eight channels, exact pitches, the chip's whole volume range; the longest analysis\n"
-    "fits.\n"
+    "fits. Given a recording, it analyses it first, as vgm does.\n"
     "  -o, --output FILE  the ROM file (default: the input with .rom for its extension)\n"
     "  --force            replace FILE even when it holds another kind of file\n"
     "  --channels N       an analysis' channels, 1 to 8 (default 8)\n"
     "  --unit N           an analysis' frame duration, 1/N s: 15, 20, 30 or 60 (default: what\n"
-    "                     the file states)\n"
+    "                     the file states; for a recording 60)\n"
     "  --volume PERCENT   an analysis' volume, 20 to 200 (default 100)\n"
     "For a program text, --channels, --unit and --volume are usage errors.\n";
 

@@ -131,8 +131,12 @@ std::string PlayedLength(double seconds, double soundingSeconds, std::size_t cha
     std::snprintf(played, sizeof played, "%.2f", seconds);
     std::snprintf(sounding, sizeof sounding, "%.2f", soundingSeconds);
     const std::string channels = std::to_string(channelCount);
-    if (std::string_view(played) == sounding) return Format("%1 s from %2 channels", {played, channels});
-    return Format("%1 s from %2 channels (silent from %3 s)", {played, channels, sounding});
+    const bool one = channelCount == 1;
+    if (std::string_view(played) == sounding) {
+        return Format(one ? "%1 s from %2 channel" : "%1 s from %2 channels", {played, channels});
+    }
+    return Format(one ? "%1 s from %2 channel (silent from %3 s)" : "%1 s from %2 channels (silent from %3 s)",
+                  {played, channels, sounding});
 }
 
 void PrintUnplayable(const std::string& input, const std::vector<std::string>& problems) {

@@ -51,8 +51,7 @@ std::optional<msx::AnalysisStream> RecordingToPlay(const std::string& input, con
         return std::nullopt;
     }
     msx::AnalysisStream made;
-    if (const Outcome outcome = msx::StreamOfAnalysis(AnalysisBytesOf(analysed), options, made);
-        !outcome.Succeeded()) {
+    if (const Outcome outcome = msx::StreamOfAnalysis(AnalysisBytesOf(analysed), options, made); !outcome.Succeeded()) {
         PrintOutcome(outcome, input + ": ");
         return std::nullopt;
     }

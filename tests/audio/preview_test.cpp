@@ -156,7 +156,7 @@ TEST(Preview, PlaysWhatConvertWritesAndRefusesWhatItCannot) {
     WriteFile(folder / "rest.txt", Program({"1000 PLAY#2,\"@63T120L4CR4\""}));
     const ProcessResult rest = Varnolt({"preview", folder / "rest.txt"});
     EXPECT_EQ(rest.out, folder / "rest.txt" + " \u2192 " + folder / "rest.preview.wav" +
-                            ": 1.00 s from 1 channels (silent from 0.50 s)\n");
+                            ": 1.00 s from 1 channel (silent from 0.50 s)\n");
 
     EXPECT_EQ(Varnolt({"preview", "--rate", "100", folder / "glide.txt"}).status, 2);
     EXPECT_EQ(Varnolt({"preview", "-o", "a.wav", "--output", "b.wav", folder / "glide.txt"}).status, 2);
@@ -172,7 +172,7 @@ TEST(Preview, AnAnalysisPlaysItsOwnStream) {
     WriteFile(folder / "one.dat", AnalysisFileBuilder().Frames(30, 1000000, 4450).Trailer(30).Bytes());
     const ProcessResult one = Varnolt({"preview", "--rate", "48000", "--channels", "1", folder / "one.dat"});
     ASSERT_EQ(one.status, 0) << one.err;
-    EXPECT_EQ(one.out, folder / "one.dat" + " \u2192 " + folder / "one.preview.wav" + ": 1.00 s from 1 channels\n");
+    EXPECT_EQ(one.out, folder / "one.dat" + " \u2192 " + folder / "one.preview.wav" + ": 1.00 s from 1 channel\n");
     MonoSoundReader oneReader(folder / "one.preview.wav");
     std::vector<double> sound(static_cast<std::size_t>(oneReader.Info().frames));
     sound.resize(oneReader.Read(sound.data(), sound.size()));

@@ -399,7 +399,8 @@ TEST(VarnoltCommand, VgmAndRomPlayAnAnalysisOnItsOwnChannels) {
         const ProcessResult run = varnolt::testing::RunVarnolt(c.arguments, english);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, "tone.dat → tone." + c.arguments[0] + ": 1.50 s from " + std::to_string(c.channels) +
-                               " channels, " + std::to_string(made.stream.writes.size()) + " register writes, " +
+                               (c.channels == 1 ? " channel, " : " channels, ") +
+                               std::to_string(made.stream.writes.size()) + " register writes, " +
                                std::to_string((expected.size() + 1023) / 1024) + " KB\n");
         EXPECT_EQ(ReadFile(folder / ("tone." + c.arguments[0])), expected);
     }
