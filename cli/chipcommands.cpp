@@ -84,12 +84,12 @@ int WriteChipFile(const std::string& input, const std::string& output, bool forc
 // The analysis' own stream (AnalysisToPlay), or the recording's (recordingToPlay, when
 // given), and the file made of it. Prints every line and returns the exit status.
 int WriteDirectFile(const std::string& input, const std::string& output, bool force, const ChipFile& file,
-                    const ConversionOptions& options, std::string_view volumeText,
+                    const ConversionOptions& options, std::optional<std::int32_t> volume,
                     RecordingToPlayFunction recordingToPlay) {
     const OutputFile written{output, {file.kind, {}}, force};
     const std::optional<msx::AnalysisStream> made =
-        recordingToPlay ? recordingToPlay(input, written, file.replacesTheRecording, options, volumeText)
-                        : AnalysisToPlay(input, written, file.replacesTheAnalysis, options, volumeText);
+        recordingToPlay ? recordingToPlay(input, written, file.replacesTheRecording, options, volume)
+                        : AnalysisToPlay(input, written, file.replacesTheAnalysis, options, volume);
     if (!made) return kExitFailed;
     return WriteStream(input, output, file, made->stream,
                        static_cast<double>(made->soundingEndSample) / msx::kStreamRate,
@@ -139,8 +139,7 @@ int RunChipFileCommand(CommandArguments& arguments, ChipFileKind kind, Recording
     int status = kExitFailed;
     try {
         const bool force = arguments.Flag("--force");
-        status = direct ? WriteDirectFile(input, output, force, file, options,
-                                          arguments.Text("--volume", std::to_string(kDefaultVolume)),
+        status = direct ? WriteDirectFile(input, output, force, file, options, arguments.Volume(),
                                           recording ? recordingToPlay : nullptr)
                         : WriteChipFile(input, output, force, file);
     } catch (const std::bad_alloc&) {

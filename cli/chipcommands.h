@@ -63,7 +63,7 @@ using RecordingToPlayFunction = std::optional<msx::AnalysisStream> (*)(const std
                                                                        const OutputFile& output,
                                                                        const char* replacesTheRecording,
                                                                        ConversionOptions options,
-                                                                       std::string_view volumeText);
+                                                                       std::optional<std::int32_t> volume);
 
 enum class ChipFileKind : std::uint8_t { Vgm, Rom };
 

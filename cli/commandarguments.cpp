@@ -8,6 +8,7 @@
 
 #include "analysisstream.h"
 #include "conversion.h"
+#include "dialoginputs.h"
 #include "files.h"
 #include "language.h"
 #include "msxmusic.h"
@@ -48,6 +49,10 @@ const std::vector<std::string>& CommandArguments::Operands() {
 std::string CommandArguments::Text(const std::string& name, const std::string& fallback) const {
     const std::string* value = Value(name);
     return value ? *value : fallback;
+}
+
+std::optional<std::int32_t> CommandArguments::Volume() const {
+    return VolumePercentOf(Text("--volume", std::to_string(kDefaultVolume)));
 }
 
 std::optional<std::string> CommandArguments::Output() {

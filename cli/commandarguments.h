@@ -2,6 +2,7 @@
 // the one its usage error reports, whichever reader found it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -39,6 +40,9 @@ public:
     int Unit(int fallback = 30);
     // --channels: 3, 4 or 5 (default 4).
     int Channels();
+    // --volume read as the dialog reads its field (default 100): none when it is out of
+    // range, which the commands refuse as an outcome of each file, not as a usage error.
+    std::optional<std::int32_t> Volume() const;
     // What an analysis file is played with by vgm, rom and preview: --channels 1 to 8
     // (default 8), --unit (default: what the file states), the volume left at its default.
     ConversionOptions PlayOptions();

@@ -155,8 +155,7 @@ int RunConvertCommand(CommandArguments& arguments) {
     if (arguments.Failed()) return arguments.UsageError();
 
     // The volume is read as the dialog reads its field, and refused for every FILE alike.
-    const std::optional<std::int32_t> volume =
-        VolumePercentOf(arguments.Text("--volume", std::to_string(kDefaultVolume)));
+    const std::optional<std::int32_t> volume = arguments.Volume();
     if (volume) options.volumePercent = *volume;
     const int status = ConvertFiles(volume, options, memory, files);
     // Lines a script never got are a failure too.

@@ -96,13 +96,12 @@ std::optional<std::string> ProgramToPlay(const std::string& input, const OutputF
 
 std::optional<ConversionOptions> OptionsToPlay(const std::string& input, const OutputFile& output,
                                                const char* replacesTheInput, ConversionOptions options,
-                                               std::string_view volumeText) {
+                                               std::optional<std::int32_t> volume) {
     if (IsSameFile(input, output.path)) {
         PrintFailure(output.path, Translated(replacesTheInput));
         return std::nullopt;
     }
     if (!OutputMayBeWritten(output.path, output.kind, output.force)) return std::nullopt;
-    const std::optional<std::int32_t> volume = VolumePercentOf(volumeText);
     if (!volume) {
         PrintOutcome({OutcomeKind::VolumeOutOfRange}, input + ": ");
         return std::nullopt;
@@ -113,9 +112,8 @@ std::optional<ConversionOptions> OptionsToPlay(const std::string& input, const O
 
 std::optional<msx::AnalysisStream> AnalysisToPlay(const std::string& input, const OutputFile& output,
                                                   const char* replacesTheAnalysis, ConversionOptions options,
-                                                  std::string_view volumeText) {
-    const std::optional<ConversionOptions> chosen =
-        OptionsToPlay(input, output, replacesTheAnalysis, options, volumeText);
+                                                  std::optional<std::int32_t> volume) {
+    const std::optional<ConversionOptions> chosen = OptionsToPlay(input, output, replacesTheAnalysis, options, volume);
     if (!chosen) return std::nullopt;
     msx::AnalysisStream made;
     if (const Outcome outcome = msx::StreamOfAnalysis(input, *chosen, made); !outcome.Succeeded()) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,20 +48,20 @@ struct OutputFile {
 std::optional<std::string> ProgramToPlay(const std::string& input, const OutputFile& output,
                                          const char* replacesTheProgram);
 
-// For vgm, rom and preview given an analysis file or a recording: the options, with the
-// volume read from volumeText as convert reads it, once output is known to be another file
-// that may be written; nothing, having said why on stderr, otherwise. replacesTheInput:
-// what to say when output names input.
+// For vgm, rom and preview given an analysis file or a recording: the options with the
+// volume in them (CommandArguments::Volume: none when out of range), once output is known
+// to be another file that may be written; nothing, having said why on stderr, otherwise.
+// replacesTheInput: what to say when output names input.
 std::optional<ConversionOptions> OptionsToPlay(const std::string& input, const OutputFile& output,
                                                const char* replacesTheInput, ConversionOptions options,
-                                               std::string_view volumeText);
+                                               std::optional<std::int32_t> volume);
 
 // For vgm, rom and preview given an analysis file: its own register stream
 // (StreamOfAnalysis) played with the options OptionsToPlay reads; nothing, having said why
 // on stderr, otherwise.
 std::optional<msx::AnalysisStream> AnalysisToPlay(const std::string& input, const OutputFile& output,
                                                   const char* replacesTheAnalysis, ConversionOptions options,
-                                                  std::string_view volumeText);
+                                                  std::optional<std::int32_t> volume);
 
 // "1.60 s from 4 channels": how long a program plays, and, where it ends on rests, when it
 // falls silent (convert states the sound's length; the program's last line rests to its end).

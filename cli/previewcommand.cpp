@@ -29,13 +29,13 @@ constexpr int kLowestRate = 8000;
 constexpr int kHighestRate = 192000;
 // The program's preview, or the analysis' own stream's where analysisOptions are given.
 audio::ProgramPreview PreviewOf(const std::string& input, const OutputFile& output, int rate,
-                                const std::optional<ConversionOptions>& analysisOptions, std::string_view volumeText,
-                                bool& failed) {
+                                const std::optional<ConversionOptions>& analysisOptions,
+                                std::optional<std::int32_t> volume, bool& failed) {
     failed = true;
     if (analysisOptions) {
         std::optional<msx::AnalysisStream> made =
             AnalysisToPlay(input, output, "the preview would replace the analysis file; name another with -o",
-                           *analysisOptions, volumeText);
+                           *analysisOptions, volume);
         if (!made) return {};
         failed = false;
         return audio::PreviewStream(std::move(made->stream), static_cast<std::size_t>(analysisOptions->channelCount),
@@ -50,9 +50,9 @@ audio::ProgramPreview PreviewOf(const std::string& input, const OutputFile& outp
 }
 
 int Preview(const std::string& input, const OutputFile& output, int rate,
-            const std::optional<ConversionOptions>& analysisOptions, std::string_view volumeText) {
+            const std::optional<ConversionOptions>& analysisOptions, std::optional<std::int32_t> volume) {
     bool failed = false;
-    const audio::ProgramPreview preview = PreviewOf(input, output, rate, analysisOptions, volumeText, failed);
+    const audio::ProgramPreview preview = PreviewOf(input, output, rate, analysisOptions, volume, failed);
     if (failed) return kExitFailed;
     if (!preview.problems.empty()) {
         PrintUnplayable(input, preview.problems);
@@ -103,8 +103,7 @@ int RunPreviewCommand(CommandArguments& arguments) {
     int status = kExitFailed;
     try {
         status = Preview(input, {output, {FileKind::Recording, "WAV"}, arguments.Flag("--force")}, rate,
-                         analysis ? std::optional(options) : std::nullopt,
-                         arguments.Text("--volume", std::to_string(kDefaultVolume)));
+                         analysis ? std::optional(options) : std::nullopt, arguments.Volume());
     } catch (const audio::SoundFileError& error) {
         PrintFailure(InputToOutput(input, output), error.what());
     } catch (const std::bad_alloc&) {

@@ -20,9 +20,8 @@ constexpr double kLongestRecordingSeconds = static_cast<double>(audio::kMaxAnaly
 
 std::optional<msx::AnalysisStream> RecordingToPlay(const std::string& input, const OutputFile& output,
                                                    const char* replacesTheRecording, ConversionOptions options,
-                                                   std::string_view volumeText) {
-    const std::optional<ConversionOptions> chosen =
-        OptionsToPlay(input, output, replacesTheRecording, options, volumeText);
+                                                   std::optional<std::int32_t> volume) {
+    const std::optional<ConversionOptions> chosen = OptionsToPlay(input, output, replacesTheRecording, options, volume);
     if (!chosen) return std::nullopt;
     options = *chosen;
     if (options.framesPerSecond == kFrameRateOfTheFile) options.framesPerSecond = kRecordingFrameRate;

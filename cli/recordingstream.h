@@ -3,6 +3,7 @@
 // the analysis' own stream made of it in one step.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,7 +25,7 @@ inline constexpr std::int32_t kRecordingFrameRate = 60;
 // longest unit; then StreamOfAnalysis of it in memory.
 std::optional<msx::AnalysisStream> RecordingToPlay(const std::string& input, const OutputFile& output,
                                                    const char* replacesTheRecording, ConversionOptions options,
-                                                   std::string_view volumeText);
+                                                   std::optional<std::int32_t> volume);
 
 // varnolt vgm|rom in the companion: as in varnolt, with recordings taken.
 int RunVgmCommandOnRecordings(CommandArguments& arguments);
