@@ -189,8 +189,8 @@ HeldTones HeldTonesOfStream(const msx::RegisterStream& stream, std::size_t chann
     namespace chip = msx::ym2413;
     HeldTones held(channelCount);
     std::vector<int> low(channelCount), high(channelCount);  // 0x10 + k and 0x20 + k as they stand
-    std::vector<bool> open(channelCount);                     // held[k].back() still sounds
-    std::vector<std::int64_t> written;                        // the ticks with writes, in order
+    std::vector<bool> open(channelCount);                    // held[k].back() still sounds
+    std::vector<std::int64_t> written;                       // the ticks with writes, in order
     // Each channel's volume register from each tick it was written at, for the tones' own.
     std::vector<std::vector<std::pair<std::int64_t, int>>> volumes(channelCount);
     for (const msx::RegisterWrite& write : stream.writes) {
@@ -265,8 +265,8 @@ TickPlaces EvenTicks(std::size_t ticks, std::int64_t delay) {
 
 // The longest window a pitch is measured through.
 constexpr std::size_t kLongestPitchWindow = 8192;
-// Two channels closer than this (two bins of that window) beat slower than three frames: a
-// frame's level rests on their phases, as in unison.
+// Two channels closer than this (two bins of that window) beat once in 90 ms or slower,
+// about three frames: a frame's level rests on their phases, as in unison.
 constexpr double kUnisonHertz = 2.0 * kRate / static_cast<double>(kLongestPitchWindow);
 
 // The channels' tones sounding in each tick.
@@ -441,9 +441,9 @@ void Report(const ScratchFolder& folder, const std::string& name, const std::str
         "note, worst %+.2f dB; %zu where all rest, worst %+.2f dB\n"
         "  pitch: %zu held notes, worst %s\n"
         "  log-spectral distance %.2f dB\n",
-        label.c_str(), previewSeconds, static_cast<double>(chip.samples.size()) / kRate, chip.wallSeconds, c.delay, c.gainDb, c.loudFrames, kQuietDbfs,
-        c.worstLevelDb, c.worstLevelFrame, c.unisonFrames, c.worstUnisonDb, c.restFrames, c.worstRestDb,
-        c.notesCompared, c.worstPitch.c_str(), c.distanceDb);
+        label.c_str(), previewSeconds, static_cast<double>(chip.samples.size()) / kRate, chip.wallSeconds, c.delay,
+        c.gainDb, c.loudFrames, kQuietDbfs, c.worstLevelDb, c.worstLevelFrame, c.unisonFrames, c.worstUnisonDb,
+        c.restFrames, c.worstRestDb, c.notesCompared, c.worstPitch.c_str(), c.distanceDb);
     ::testing::Test::RecordProperty("distance_db", std::to_string(c.distanceDb));
     EXPECT_GT(c.loudFrames, 0u);
     EXPECT_LE(std::abs(c.worstLevelDb), 1.0) << "in frame " << c.worstLevelFrame;
@@ -558,9 +558,23 @@ void MakeCartridge(const std::string& input) {
 void CheckCartridgeOnChip(const ScratchFolder& folder, const std::string& name, Machine kind = Machine::At60Hz) {
     ASSERT_NO_FATAL_FAILURE(MakeCartridge(folder / (name + ".txt")));
     const Previewed preview = PreviewOf(folder, name);
+    msx::RegisterStream stream = msx::StreamOfScore(preview.score.channels);
+    // The registers hold the score's notes: each where the score has it, at its note's chip pitch.
+    const HeldTones notes = HeldTonesOfScore(preview.score.channels);
+    const HeldTones tones = HeldTonesOfStream(stream, notes.size());
+    for (std::size_t k = 0; k < notes.size(); ++k) {
+        ASSERT_EQ(tones[k].size(), notes[k].size()) << "channel " << k + 1;
+        for (std::size_t i = 0; i < notes[k].size(); ++i) {
+            EXPECT_EQ(tones[k][i].first, notes[k][i].first) << "channel " << k + 1 << ", tone " << i;
+            EXPECT_EQ(tones[k][i].end, notes[k][i].end) << "channel " << k + 1 << ", tone " << i;
+            EXPECT_EQ(tones[k][i].hertz, msx::ChipFrequency(msx::ChipPitchOfNote(notes[k][i].note)));
+        }
+    }
     PlayCartridgeOnChip(folder, name,
-                        {msx::StreamOfScore(preview.score.channels), preview.score.channels.size(),
-                         HeldTonesOfScore(preview.score.channels), {},
+                        {std::move(stream),
+                         preview.score.channels.size(),
+                         notes,
+                         {},
                          static_cast<double>(preview.sound.size()) / kRate},
                         kind);
 }
@@ -592,7 +606,10 @@ void CheckDirectCartridgeOnChip(const ScratchFolder& folder, const std::string& 
 
     HeldTones held = HeldTonesOfStream(made.stream, channels);
     PlayCartridgeOnChip(folder, name,
-                        {std::move(made.stream), channels, std::move(held), {Taper::BlackmanHarris, true},
+                        {std::move(made.stream),
+                         channels,
+                         std::move(held),
+                         {Taper::BlackmanHarris, true},
                          static_cast<double>(preview.size()) / kRate},
                         kind);
 }
@@ -717,17 +734,17 @@ TEST(Chip, ASpokenSentence) {
 }
 
 // Every partial on its own channel, eight of them, each at its own F-number.
+constexpr const char* kSpokenToTheChip = "Eight sine waves sing this sentence, straight to the chip.";
+
 TEST(Chip, ASpokenSentenceOnADirectCartridge) {
     ScratchFolder folder;
-    ASSERT_NO_FATAL_FAILURE(
-        AnalyseSpokenSentence(folder, "spoken", "Eight sine waves sing this sentence, straight to the chip."));
+    ASSERT_NO_FATAL_FAILURE(AnalyseSpokenSentence(folder, "spoken", kSpokenToTheChip));
     CheckDirectCartridgeOnChip(folder, "spoken");
 }
 
 TEST(Chip, ASpokenSentenceOnADirectCartridgeAt50Hz) {
     ScratchFolder folder;
-    ASSERT_NO_FATAL_FAILURE(
-        AnalyseSpokenSentence(folder, "spoken", "Eight sine waves sing this sentence, straight to the chip."));
+    ASSERT_NO_FATAL_FAILURE(AnalyseSpokenSentence(folder, "spoken", kSpokenToTheChip));
     CheckDirectCartridgeOnChip(folder, "spoken", Machine::At50Hz);
 }
 
