@@ -3,23 +3,31 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "analysisstream.h"
 #include "childprocess.h"
+#include "conversion.h"
 #include "fixtures.h"
+#include "fmvoice.h"
 #include "mmlwriter.h"
 #include "openmsxchip.h"
 #include "programscore.h"
 #include "soundfile.h"
 #include "spectraldistance.h"
 #include "vgmreader.h"
+#include "ym2413.h"
 
 namespace varnolt::testing {
 namespace {
@@ -56,18 +64,38 @@ double Rms(const std::vector<double>& sound, std::size_t first, std::size_t coun
     return std::sqrt(squares / static_cast<double>(count));
 }
 
+// The windows FrequencyNear looks through: Hann, or the four-term Blackman-Harris, whose
+// side lobes (-92 dB from four bins on) keep close neighbours out of a short window.
+enum class Taper : std::uint8_t { Hann, BlackmanHarris };
+
+// The window's values, made once for each taper and length.
+const std::vector<double>& TaperOf(Taper taper, std::size_t length) {
+    static std::map<std::pair<Taper, std::size_t>, std::vector<double>> made;
+    std::vector<double>& window = made[{taper, length}];
+    if (window.empty()) {
+        window.resize(length);
+        for (std::size_t n = 0; n < length; ++n) {
+            const double x = 2 * std::numbers::pi * static_cast<double>(n) / static_cast<double>(length);
+            window[n] = taper == Taper::Hann
+                            ? 0.5 - 0.5 * std::cos(x)
+                            : 0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
+        }
+    }
+    return window;
+}
+
 // The frequency of the component near expected, from the phase it advances between two
-// Hann windows 128 samples apart: a fraction of a hertz where it stands alone.
-double FrequencyNear(const std::vector<double>& sound, std::size_t first, std::size_t length, double expected) {
+// windows 128 samples apart: a fraction of a hertz where it stands alone.
+double FrequencyNear(const std::vector<double>& sound, std::size_t first, std::size_t length, double expected,
+                     Taper taper = Taper::Hann) {
     constexpr std::size_t kHop = 128;
     const double omega = 2 * std::numbers::pi * expected / kRate;
+    const std::vector<double>& window = TaperOf(taper, length);
+    std::vector<std::complex<double>> turns(length);
+    for (std::size_t n = 0; n < length; ++n) turns[n] = std::polar(1.0, -omega * static_cast<double>(n));
     const auto spectrum = [&](std::size_t start) {
         std::complex<double> sum;
-        for (std::size_t n = 0; n < length; ++n) {
-            const double window =
-                0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(n) / static_cast<double>(length));
-            sum += window * sound[start + n] * std::polar(1.0, -omega * static_cast<double>(n));
-        }
+        for (std::size_t n = 0; n < length; ++n) sum += window[n] * sound[start + n] * turns[n];
         return sum;
     };
     const double advance = std::arg(spectrum(first + kHop) / spectrum(first));
@@ -97,14 +125,30 @@ struct Comparison {
     double distanceDb = 0;
 };
 
-// A note held over ticks [first, end) of one channel, at one pitch.
-struct HeldNote {
+// A tone held over ticks [first, end) of one channel, at one frequency: a note of a score
+// (tied notes of one pitch are one tone), or a run of a stream's ticks with the key down
+// and one F-number and block.
+struct HeldTone {
     std::int64_t first = 0, end = 0;
-    int note = 0;
+    double hertz = 0;
+    int note = -1;  // the score's, or -1 for a stream's
+    msx::ChipPitch pitch;
+    // Where its pitch is measured, ticks [from, to): a score's note whole; a stream's tone
+    // between the writes of any channel, which all come at the frame's tick.
+    std::int64_t from = 0, to = 0;
+    bool struck = true;    // from is where the key went down (else where the pitch changed)
+    bool released = true;  // to is where it was let go
+    int attenuation = 0;   // a stream's volume register over [from, to), 3 dB a step
 };
+using HeldTones = std::vector<std::vector<HeldTone>>;  // per channel
 
-std::vector<std::vector<HeldNote>> HeldNotes(const std::vector<msx::ChannelScore>& channels) {
-    std::vector<std::vector<HeldNote>> held(channels.size());
+std::string Describe(const HeldTone& tone) {
+    if (tone.note >= 0) return "note " + std::to_string(tone.note);
+    return "F-number " + std::to_string(tone.pitch.fnumber) + " block " + std::to_string(tone.pitch.block);
+}
+
+HeldTones HeldTonesOfScore(const std::vector<msx::ChannelScore>& channels) {
+    HeldTones held(channels.size());
     for (std::size_t k = 0; k < channels.size(); ++k) {
         const std::vector<std::int64_t> boundaries = msx::TickBoundaries(channels[k]);
         bool continues = false;
@@ -114,10 +158,96 @@ std::vector<std::vector<HeldNote>> HeldNotes(const std::vector<msx::ChannelScore
                 if (continues && held[k].back().note == event.note) {
                     held[k].back().end = boundaries[e + 1];
                 } else {
-                    held[k].push_back({boundaries[e], boundaries[e + 1], event.note});
+                    HeldTone tone;
+                    tone.first = boundaries[e];
+                    tone.end = boundaries[e + 1];
+                    tone.hertz = msx::NoteFrequency(event.note);
+                    tone.note = event.note;
+                    held[k].push_back(tone);
                 }
             }
             continues = event.note >= 0 && event.tied;
+        }
+    }
+    for (std::vector<HeldTone>& tones : held) {
+        for (HeldTone& tone : tones) {
+            tone.from = tone.first;
+            tone.to = tone.end;
+        }
+    }
+    return held;
+}
+
+std::int64_t StreamTicks(const msx::RegisterStream& stream) {
+    return (stream.endSample + msx::kSamplesPerTick - 1) / msx::kSamplesPerTick;
+}
+
+// The tones of a stream's channels 0 .. channelCount - 1, read from the registers alone: a
+// key let go and pressed again at one instant strikes a new tone. Each is measured over its
+// longest stretch without a write.
+HeldTones HeldTonesOfStream(const msx::RegisterStream& stream, std::size_t channelCount) {
+    namespace chip = msx::ym2413;
+    HeldTones held(channelCount);
+    std::vector<int> low(channelCount), high(channelCount);  // 0x10 + k and 0x20 + k as they stand
+    std::vector<bool> open(channelCount);                    // held[k].back() still sounds
+    std::vector<std::int64_t> written;                       // the ticks with writes, in order
+    // Each channel's volume register from each tick it was written at, for the tones' own.
+    std::vector<std::vector<std::pair<std::int64_t, int>>> volumes(channelCount);
+    for (const msx::RegisterWrite& write : stream.writes) {
+        const std::int64_t tick = write.sample / msx::kSamplesPerTick;
+        if (written.empty() || written.back() != tick) written.push_back(tick);
+        const int kind = write.reg & ~chip::kChannelRegisterMask;
+        const auto k = static_cast<std::size_t>(write.reg & chip::kChannelRegisterMask);
+        if (kind == chip::kInstrumentVolume && k < channelCount) {
+            if (!volumes[k].empty() && volumes[k].back().first == tick) volumes[k].pop_back();
+            volumes[k].emplace_back(tick, write.value & chip::kVolumeMask);
+        }
+        if ((kind != chip::kFnumberLow && kind != chip::kSustainKeyBlockFnumberHigh) || k >= channelCount) continue;
+        (kind == chip::kFnumberLow ? low : high)[k] = write.value;
+        const bool key = (high[k] & chip::kKeyOn) != 0;
+        const msx::ChipPitch pitch{(high[k] & chip::kFnumberHighBit) << 8 | low[k],
+                                   high[k] >> chip::kBlockShift & chip::kBlockMask};
+        bool struck = !open[k];
+        if (open[k]) {
+            HeldTone& tone = held[k].back();
+            if (key && pitch.fnumber == tone.pitch.fnumber && pitch.block == tone.pitch.block) continue;
+            tone.end = tick;
+            tone.released = !key;
+            open[k] = false;
+            // Low and high bits of a new F-number come in two writes: the first makes no tone.
+            if (tone.end == tone.first) {
+                struck = tone.struck;
+                held[k].pop_back();
+            }
+        }
+        if (key) {
+            HeldTone tone;
+            tone.first = tone.end = tick;
+            tone.hertz = msx::ChipFrequency(pitch);
+            tone.pitch = pitch;
+            tone.struck = struck;
+            held[k].push_back(tone);
+            open[k] = true;
+        }
+    }
+    for (std::size_t k = 0; k < channelCount; ++k) {
+        if (open[k]) held[k].back().end = StreamTicks(stream);
+    }
+    for (std::size_t k = 0; k < channelCount; ++k) {
+        for (HeldTone& tone : held[k]) {
+            auto next = std::ranges::upper_bound(written, tone.first);
+            for (std::int64_t start = tone.first; start < tone.end; ++next) {
+                const std::int64_t stop = next == written.end() ? tone.end : std::min(*next, tone.end);
+                if (stop - start > tone.to - tone.from) {
+                    tone.from = start;
+                    tone.to = stop;
+                }
+                start = stop;
+            }
+            tone.struck = tone.struck && tone.from == tone.first;
+            tone.released = tone.released && tone.to == tone.end;
+            const auto set = std::ranges::upper_bound(volumes[k], std::pair{tone.from, 99});
+            tone.attenuation = set == volumes[k].begin() ? 0 : std::prev(set)->second;
         }
     }
     return held;
@@ -133,33 +263,77 @@ TickPlaces EvenTicks(std::size_t ticks, std::int64_t delay) {
     return places;
 }
 
-// The preview and the chip's recording, each with the places of the ticks in it.
-Comparison Compare(const std::vector<double>& preview, const TickPlaces& inPreview, const std::vector<double>& chip,
-                   const TickPlaces& inChip, const std::vector<msx::ChannelScore>& channels) {
-    Comparison result;
-    result.delay = static_cast<std::size_t>(inChip[0] - inPreview[0]);
-    const std::size_t frames = (inPreview.size() - 1) / 2;
-    const std::vector<std::vector<HeldNote>> held = HeldNotes(channels);
-    std::vector<bool> unison(frames);
-    std::vector<bool> sounding(frames);
-    for (const std::vector<HeldNote>& notes : held) {
-        for (const HeldNote& note : notes) {
-            for (std::int64_t f = note.first / 2; f <= (note.end - 1) / 2 && f < static_cast<std::int64_t>(frames);
-                 ++f) {
-                sounding[static_cast<std::size_t>(f)] = true;
+// The longest window a pitch is measured through.
+constexpr std::size_t kLongestPitchWindow = 8192;
+// Two channels closer than this (two bins of that window) beat once in 90 ms or slower,
+// about three frames: a frame's level rests on their phases, as in unison.
+constexpr double kUnisonHertz = 2.0 * kRate / static_cast<double>(kLongestPitchWindow);
+
+// The channels' tones sounding in each tick.
+struct Sounding {
+    std::size_t channel = 0;
+    const HeldTone* tone = nullptr;
+};
+using TonesInTicks = std::vector<std::vector<Sounding>>;
+
+TonesInTicks TonesOfTicks(const HeldTones& held, std::size_t ticks) {
+    TonesInTicks tones(ticks);
+    for (std::size_t k = 0; k < held.size(); ++k) {
+        for (const HeldTone& tone : held[k]) {
+            for (std::int64_t t = tone.first; t < tone.end && t < static_cast<std::int64_t>(ticks); ++t) {
+                tones[static_cast<std::size_t>(t)].push_back({k, &tone});
             }
         }
     }
-    for (std::size_t k = 0; k < held.size(); ++k) {
-        for (std::size_t j = k + 1; j < held.size(); ++j) {
-            for (const HeldNote& a : held[k]) {
-                for (const HeldNote& b : held[j]) {
-                    if (a.note != b.note || a.end <= b.first || b.end <= a.first) continue;
-                    const std::int64_t first = std::max(a.first, b.first), end = std::min(a.end, b.end);
-                    for (std::int64_t f = first / 2; f <= (end - 1) / 2 && f < static_cast<std::int64_t>(frames); ++f) {
-                        unison[static_cast<std::size_t>(f)] = true;
-                    }
-                }
+    return tones;
+}
+
+// How the pitches of held tones are measured. A score's notes last long and lie a semitone
+// apart at the least: Hann windows, and a note alone among the others' notes. A stream's
+// tones last a frame or two in a mix of eight partials, often of one harmonic series: the
+// short windows need Blackman-Harris' side lobes, and a tone is measured only clear of its
+// own mirror below 0 Hz, of the others' second and third harmonics (the modulator's leak)
+// and at most kLoudestAbove volume steps under the loudest channel (the chip's own noise
+// and distortion at the bottom of its range, beside louder partials, are not modelled).
+struct PitchMeasure {
+    Taper taper = Taper::Hann;
+    bool clearOfLeaks = false;
+};
+constexpr int kLoudestAbove = 4;  // 12 dB
+
+// Whether another channel sounds within hertz of the tone while its pitch is measured, or
+// spoils it otherwise (PitchMeasure).
+bool AnotherNear(const TonesInTicks& tones, std::size_t channel, const HeldTone& tone, double hertz,
+                 const PitchMeasure& measure) {
+    if (measure.clearOfLeaks && tone.hertz < hertz) return true;
+    const int multiples = measure.clearOfLeaks ? 3 : 1;
+    for (std::int64_t t = tone.from; t < tone.to && t < static_cast<std::int64_t>(tones.size()); ++t) {
+        for (const auto& [k, other] : tones[static_cast<std::size_t>(t)]) {
+            if (k == channel) continue;
+            if (measure.clearOfLeaks && other->attenuation + kLoudestAbove < tone.attenuation) return true;
+            for (int m = 1; m <= multiples; ++m) {
+                if (std::abs(m * other->hertz - tone.hertz) < hertz) return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The preview and the chip's recording, each with the places of the ticks in it, and the
+// tones the channels hold.
+Comparison Compare(const std::vector<double>& preview, const TickPlaces& inPreview, const std::vector<double>& chip,
+                   const TickPlaces& inChip, const HeldTones& held, const PitchMeasure& measure) {
+    Comparison result;
+    result.delay = static_cast<std::size_t>(inChip[0] - inPreview[0]);
+    const std::size_t frames = (inPreview.size() - 1) / 2;
+    const TonesInTicks tones = TonesOfTicks(held, 2 * frames);
+    std::vector<bool> unison(frames);
+    std::vector<bool> sounding(frames);
+    for (std::size_t t = 0; t < tones.size(); ++t) {
+        if (!tones[t].empty()) sounding[t / 2] = true;
+        for (std::size_t i = 0; i < tones[t].size(); ++i) {
+            for (std::size_t j = i + 1; j < tones[t].size(); ++j) {
+                if (std::abs(tones[t][i].tone->hertz - tones[t][j].tone->hertz) < kUnisonHertz) unison[t / 2] = true;
             }
         }
     }
@@ -194,37 +368,30 @@ Comparison Compare(const std::vector<double>& preview, const TickPlaces& inPrevi
         }
     }
 
-    // Pitches: each held note long enough to measure, and alone within four bins.
+    // Pitches: each held tone long enough to measure, and alone within four bins.
+    const TonesInTicks allTones = TonesOfTicks(held, inPreview.size() - 1);
     result.worstPitchExcess = -1e9;
     for (std::size_t k = 0; k < held.size(); ++k) {
-        for (const HeldNote& note : held[k]) {
-            const std::size_t margin = 441;  // 10 ms clear of the strike and the release
-            const auto first = static_cast<std::size_t>(inPreview[static_cast<std::size_t>(note.first)]) + margin;
-            const auto end = static_cast<std::size_t>(inPreview[static_cast<std::size_t>(note.end)]) - margin;
-            const std::size_t there = static_cast<std::size_t>(inChip[static_cast<std::size_t>(note.first)]) + margin;
+        for (const HeldTone& tone : held[k]) {
+            // 10 ms clear of the strike and the release; 3 ms of the other writes, which
+            // come within a millisecond of their tick (and change at once, on both).
+            const std::size_t before = tone.struck ? 441 : 128, after = tone.released ? 441 : 128;
+            const auto first = static_cast<std::size_t>(inPreview[static_cast<std::size_t>(tone.from)]) + before;
+            const auto end = static_cast<std::size_t>(inPreview[static_cast<std::size_t>(tone.to)]) - after;
+            const std::size_t there = static_cast<std::size_t>(inChip[static_cast<std::size_t>(tone.from)]) + before;
             if (end <= first + 1024 + 128) continue;
-            const std::size_t length = std::min<std::size_t>(std::bit_floor(end - first - 128), 8192);
-            const double frequency = msx::NoteFrequency(note.note);
+            const std::size_t length = std::min<std::size_t>(std::bit_floor(end - first - 128), kLongestPitchWindow);
             const double bins = 4.0 * kRate / static_cast<double>(length);
-            bool alone = true;
-            for (std::size_t j = 0; j < held.size() && alone; ++j) {
-                for (const HeldNote& other : held[j]) {
-                    const bool overlaps = other.first < note.end && note.first < other.end;
-                    if (&other != &note && overlaps && std::abs(msx::NoteFrequency(other.note) - frequency) < bins) {
-                        alone = false;
-                    }
-                }
-            }
-            if (!alone || there + length + 128 > chip.size()) continue;
-            const double fromPreview = FrequencyNear(preview, first, length, frequency);
-            const double fromChip = FrequencyNear(chip, there, length, frequency);
+            if (AnotherNear(allTones, k, tone, bins, measure) || there + length + 128 > chip.size()) continue;
+            const double fromPreview = FrequencyNear(preview, first, length, tone.hertz, measure.taper);
+            const double fromChip = FrequencyNear(chip, there, length, tone.hertz, measure.taper);
             const double bound = std::max(0.5, 0.001 * fromChip);
             ++result.notesCompared;
             if (std::abs(fromPreview - fromChip) - bound > result.worstPitchExcess) {
                 result.worstPitchExcess = std::abs(fromPreview - fromChip) - bound;
-                char text[160];
-                std::snprintf(text, sizeof text, "channel %zu, note %d at tick %lld: preview %.3f Hz, chip %.3f Hz",
-                              k + 1, note.note, static_cast<long long>(note.first), fromPreview, fromChip);
+                char text[200];
+                std::snprintf(text, sizeof text, "channel %zu, %s at tick %lld: preview %.3f Hz, chip %.3f Hz", k + 1,
+                              Describe(tone).c_str(), static_cast<long long>(tone.first), fromPreview, fromChip);
                 result.worstPitch = text;
             }
         }
@@ -259,7 +426,7 @@ Previewed PreviewOf(const ScratchFolder& folder, const std::string& name) {
 
 // Prints the figures of a comparison and checks the bounds.
 // name: the program's; label: what the figures are headed with.
-void Report(const ScratchFolder& folder, const std::string& name, const std::string& label, const Previewed& preview,
+void Report(const ScratchFolder& folder, const std::string& name, const std::string& label, double previewSeconds,
             const ChipRecording& chip, const Comparison& c) {
     // Kept for a look (and the README's picture) where VARNOLT_CHIP_RECORDINGS names a folder.
     if (const char* keep = std::getenv("VARNOLT_CHIP_RECORDINGS")) {
@@ -274,10 +441,9 @@ void Report(const ScratchFolder& folder, const std::string& name, const std::str
         "note, worst %+.2f dB; %zu where all rest, worst %+.2f dB\n"
         "  pitch: %zu held notes, worst %s\n"
         "  log-spectral distance %.2f dB\n",
-        label.c_str(), static_cast<double>(preview.sound.size()) / kRate,
-        static_cast<double>(chip.samples.size()) / kRate, chip.wallSeconds, c.delay, c.gainDb, c.loudFrames, kQuietDbfs,
-        c.worstLevelDb, c.worstLevelFrame, c.unisonFrames, c.worstUnisonDb, c.restFrames, c.worstRestDb,
-        c.notesCompared, c.worstPitch.c_str(), c.distanceDb);
+        label.c_str(), previewSeconds, static_cast<double>(chip.samples.size()) / kRate, chip.wallSeconds, c.delay,
+        c.gainDb, c.loudFrames, kQuietDbfs, c.worstLevelDb, c.worstLevelFrame, c.unisonFrames, c.worstUnisonDb,
+        c.restFrames, c.worstRestDb, c.notesCompared, c.worstPitch.c_str(), c.distanceDb);
     ::testing::Test::RecordProperty("distance_db", std::to_string(c.distanceDb));
     EXPECT_GT(c.loudFrames, 0u);
     EXPECT_LE(std::abs(c.worstLevelDb), 1.0) << "in frame " << c.worstLevelFrame;
@@ -298,22 +464,29 @@ void CheckOnChip(const ScratchFolder& folder, const std::string& name) {
     const std::size_t ticks = static_cast<std::size_t>(msx::ScoreTicks(preview.score.channels));
     const Comparison c = Compare(preview.sound, EvenTicks(ticks, 0), chip.samples,
                                  EvenTicks(ticks, static_cast<std::int64_t>(ChipDelay(preview.sound, chip.samples))),
-                                 preview.score.channels);
-    Report(folder, name, name, preview, chip, c);
+                                 HeldTonesOfScore(preview.score.channels), {});
+    Report(folder, name, name, static_cast<double>(preview.sound.size()) / kRate, chip, c);
     // All of the music was recorded (the recording runs on a tenth of a second).
     EXPECT_GE(chip.samples.size(), c.delay + preview.sound.size());
 }
 
-// Makes the cartridge and the preview of a program with the commands, runs the one on the
-// machine and compares it with the other. The player writes each tick's registers on a
-// VDP interrupt, within half a frame of the tick's time: each tick is compared where the
-// log of the chip's writes puts it.
-void CheckCartridgeOnChip(const ScratchFolder& folder, const std::string& name, Machine kind = Machine::At60Hz) {
-    const ProcessResult rom = Varnolt({"rom", folder / (name + ".txt")});
-    ASSERT_EQ(rom.status, 0) << rom.err;
-    std::printf("%s", rom.out.substr(rom.out.find(name + ".txt")).c_str());
-    const Previewed preview = PreviewOf(folder, name);
-    const msx::RegisterStream stream = msx::StreamOfScore(preview.score.channels);
+// What varnolt rom made a cartridge of: the stream it plays on its channels, the tones
+// held in it, and how long varnolt preview of the same input lasts.
+struct CartridgeMusic {
+    msx::RegisterStream stream;
+    std::size_t channelCount = 0;
+    double roomChannels = 0;  // the preview's mix (RenderStream)
+    HeldTones held;
+    PitchMeasure measure;
+    double previewSeconds = 0;
+};
+
+// Runs name.rom on the machine and compares it with the preview of its stream. The player
+// writes each tick's registers on a VDP interrupt, within half a frame of the tick's time:
+// each tick is compared where the log of the chip's writes puts it.
+void PlayCartridgeOnChip(const ScratchFolder& folder, const std::string& name, const CartridgeMusic& music,
+                         Machine kind) {
+    const msx::RegisterStream& stream = music.stream;
     const double seconds = static_cast<double>(stream.endSample) / kRate;
     const ChipRecording chip = RecordCartridgeOnChip(folder / (name + ".rom"), seconds, folder, kind);
     ASSERT_EQ(chip.problem, "");
@@ -326,7 +499,7 @@ void CheckCartridgeOnChip(const ScratchFolder& folder, const std::string& name, 
     }
     // Each tick's place: its first write's time; ticks without writes in between, evenly
     // (nothing changes there, so it matters little).
-    const std::size_t ticks = static_cast<std::size_t>(msx::ScoreTicks(preview.score.channels));
+    const auto ticks = static_cast<std::size_t>(StreamTicks(stream));
     std::vector<double> known(ticks + 1, -1);
     for (std::size_t i = 0; i < stream.writes.size(); ++i) {
         const auto tick = static_cast<std::size_t>(stream.writes[i].sample / msx::kSamplesPerTick);
@@ -352,8 +525,7 @@ void CheckCartridgeOnChip(const ScratchFolder& folder, const std::string& name, 
         asWritten.writes[i].sample = std::llround(chip.dataWrites[i].first);
     }
     asWritten.endSample = asWritten.writes.back().sample + (stream.endSample - stream.writes.back().sample);
-    const std::vector<double> onItsClock = msx::RenderStream(asWritten, preview.score.channels.size(),
-                                                             static_cast<double>(preview.score.channels.size()), kRate);
+    const std::vector<double> onItsClock = msx::RenderStream(asWritten, music.channelCount, music.roomChannels, kRate);
     const auto latency = static_cast<std::int64_t>(ChipDelay(onItsClock, chip.samples));
     TickPlaces chipPlaces = places;
     for (std::int64_t& place : chipPlaces) place += latency;
@@ -362,8 +534,8 @@ void CheckCartridgeOnChip(const ScratchFolder& folder, const std::string& name, 
         WriteFile(std::string(keep) + "/" + label + ".preview.wav",
                   audio::EncodeWav(onItsClock, 1, kRate, audio::WavSamples::Pcm16));
     }
-    const Comparison c = Compare(onItsClock, places, chip.samples, chipPlaces, preview.score.channels);
-    Report(folder, name, label, preview, chip, c);
+    const Comparison c = Compare(onItsClock, places, chip.samples, chipPlaces, music.held, music.measure);
+    Report(folder, name, label, music.previewSeconds, chip, c);
     // It plays to its end: the stream's last write (the last key-off) comes within a frame
     // of its time, and the recording holds the music to its end.
     const double lastWrite = chip.dataWrites[stream.writes.size() - 1].first;
@@ -372,6 +544,78 @@ void CheckCartridgeOnChip(const ScratchFolder& folder, const std::string& name, 
                 lastWriteDue / kRate, seconds);
     EXPECT_NEAR(lastWrite, lastWriteDue, msx::kSamplesPerTick);
     EXPECT_GE(static_cast<std::int64_t>(chip.samples.size()), chipPlaces.back());
+}
+
+// Makes the cartridge of input with the command and prints its line.
+void MakeCartridge(const std::string& input) {
+    const ProcessResult rom = Varnolt({"rom", input});
+    ASSERT_EQ(rom.status, 0) << rom.err;
+    const std::string base = std::filesystem::path(input).filename().string();
+    std::printf("%s", rom.out.substr(rom.out.find(base)).c_str());
+}
+
+// Makes the cartridge and the preview of a program with the commands, runs the one on the
+// machine and compares it with the other.
+void CheckCartridgeOnChip(const ScratchFolder& folder, const std::string& name, Machine kind = Machine::At60Hz) {
+    ASSERT_NO_FATAL_FAILURE(MakeCartridge(folder / (name + ".txt")));
+    const Previewed preview = PreviewOf(folder, name);
+    msx::RegisterStream stream = msx::StreamOfScore(preview.score.channels);
+    // The registers hold the score's notes: each where the score has it, at its note's chip pitch.
+    const HeldTones notes = HeldTonesOfScore(preview.score.channels);
+    const HeldTones tones = HeldTonesOfStream(stream, notes.size());
+    for (std::size_t k = 0; k < notes.size(); ++k) {
+        ASSERT_EQ(tones[k].size(), notes[k].size()) << "channel " << k + 1;
+        for (std::size_t i = 0; i < notes[k].size(); ++i) {
+            EXPECT_EQ(tones[k][i].first, notes[k][i].first) << "channel " << k + 1 << ", tone " << i;
+            EXPECT_EQ(tones[k][i].end, notes[k][i].end) << "channel " << k + 1 << ", tone " << i;
+            EXPECT_EQ(tones[k][i].hertz, msx::ChipFrequency(msx::ChipPitchOfNote(notes[k][i].note)));
+        }
+    }
+    PlayCartridgeOnChip(folder, name,
+                        {std::move(stream),
+                         preview.score.channels.size(),
+                         static_cast<double>(preview.score.channels.size()),
+                         notes,
+                         {},
+                         static_cast<double>(preview.sound.size()) / kRate},
+                        kind);
+}
+
+// The same for an analysis file played directly on eight channels, its stream's tones read
+// from the registers.
+void CheckDirectCartridgeOnChip(const ScratchFolder& folder, const std::string& name, Machine kind = Machine::At60Hz) {
+    const std::string analysis = folder / (name + ".dat");
+    ASSERT_NO_FATAL_FAILURE(MakeCartridge(analysis));
+    const ProcessResult previewed = Varnolt({"preview", analysis});
+    ASSERT_EQ(previewed.status, 0) << previewed.err;
+    int rate = 0;
+    const std::vector<double> preview = audio::ReadWholeMono(folder / (name + ".preview.wav"), rate);
+    ASSERT_EQ(rate, kRate);
+
+    ConversionOptions options;  // as the commands take an analysis with no options
+    options.framesPerSecond = kFrameRateOfTheFile;
+    options.channelCount = msx::kDefaultAnalysisChannels;
+    msx::AnalysisStream made;
+    ASSERT_TRUE(msx::StreamOfAnalysis(analysis, options, made).Succeeded());
+    const auto channels = static_cast<std::size_t>(options.channelCount);
+    // The command's preview is this stream's, to the WAV file's 16 bits: what is compared
+    // below is the same stream rendered at the times the chip got its writes.
+    const double room = msx::LoudestChannelSum(made.stream, channels);
+    const std::vector<double> rendered = msx::RenderStream(made.stream, channels, room, kRate);
+    ASSERT_EQ(preview.size(), rendered.size());
+    double furthest = 0;
+    for (std::size_t n = 0; n < preview.size(); ++n) furthest = std::max(furthest, std::abs(preview[n] - rendered[n]));
+    EXPECT_LE(furthest, 1.0 / 32768);
+
+    HeldTones held = HeldTonesOfStream(made.stream, channels);
+    PlayCartridgeOnChip(folder, name,
+                        {std::move(made.stream),
+                         channels,
+                         room,
+                         std::move(held),
+                         {Taper::BlackmanHarris, true},
+                         static_cast<double>(preview.size()) / kRate},
+                        kind);
 }
 
 // A program as the converter begins one, then the given PLAY #2 lines from 1000 on.
@@ -450,17 +694,62 @@ TEST(Chip, TenMinutesOnACartridge) {
     CheckCartridgeOnChip(folder, "tune");
 }
 
-TEST(Chip, ASpokenSentence) {
+// Ten minutes of an analysis played directly (17999 frames of 1/30 s): eight partials of a
+// tune on eight channels, each at least 200 Hz from the others and from their second and
+// third harmonics, with a vibrato that moves every F-number in four frames of six (the two
+// at each of its turns hold one) and a tremolo that moves the volumes.
+TEST(Chip, TenMinutesOnADirectCartridge) {
+    ScratchFolder folder;
+    AnalysisFileBuilder analysis;
+    const int scale[] = {0, 2, 4, 5, 7, 9, 11, 12, 9, 7, 4, 2};
+    const double multiples[] = {1, 4, 5, 6, 7, 9, 11, 13};
+    for (int f = 0; f < 17999; ++f) {
+        const double seconds = f / 30.0;
+        const double hertz = 200 * std::pow(2.0, scale[(f / 15) % 12] / 12.0) *  // a new note every half second
+                             (1 + 0.01 * std::sin(2 * std::numbers::pi * 5 * seconds));
+        std::array<PartialEntry, 8> partials{};
+        for (std::size_t k = 0; k < partials.size(); ++k) {
+            const double tremolo = 1 + 0.3 * std::sin(2 * std::numbers::pi * 2.5 * seconds + static_cast<double>(k));
+            partials[k] = {static_cast<std::int32_t>(std::lround(30000 * tremolo / static_cast<double>(k + 1))),
+                           static_cast<std::int32_t>(std::lround(10 * hertz * multiples[k]))};  // tenths of a hertz
+        }
+        analysis.Frame(partials);
+    }
+    WriteFile(folder / "long.dat", analysis.Trailer(30).Bytes());
+    CheckDirectCartridgeOnChip(folder, "long");
+}
+
+// A sentence spoken by espeak-ng and analysed: folder/name.dat.
+void AnalyseSpokenSentence(const ScratchFolder& folder, const std::string& name, const std::string& sentence) {
     const std::string espeak = ProgramOnPath("espeak-ng");
     ASSERT_FALSE(espeak.empty()) << "espeak-ng is not installed (scripts/install-deps installs it)";
-    ScratchFolder folder;
-    const std::string wav = folder / "sentence.wav";
-    ASSERT_EQ(RunProcess({espeak, "-w", wav, "Hello from the MSX. This sentence was analysed into sine waves."}).status,
-              0);
+    const std::string wav = folder / (name + ".wav");
+    ASSERT_EQ(RunProcess({espeak, "-w", wav, sentence}).status, 0);
     ASSERT_EQ(Varnolt({"analyse", wav}).status, 0);
+}
+
+TEST(Chip, ASpokenSentence) {
+    ScratchFolder folder;
+    ASSERT_NO_FATAL_FAILURE(
+        AnalyseSpokenSentence(folder, "sentence", "Hello from the MSX. This sentence was analysed into sine waves."));
     const ProcessResult converted = Varnolt({"convert", "--channels", "5", folder / "sentence.dat"});
     ASSERT_EQ(converted.status, 0) << converted.err;
     CheckOnChip(folder, "sentence");
+}
+
+// Every partial on its own channel, eight of them, each at its own F-number.
+constexpr const char* kSpokenToTheChip = "Eight sine waves sing this sentence, straight to the chip.";
+
+TEST(Chip, ASpokenSentenceOnADirectCartridge) {
+    ScratchFolder folder;
+    ASSERT_NO_FATAL_FAILURE(AnalyseSpokenSentence(folder, "spoken", kSpokenToTheChip));
+    CheckDirectCartridgeOnChip(folder, "spoken");
+}
+
+TEST(Chip, ASpokenSentenceOnADirectCartridgeAt50Hz) {
+    ScratchFolder folder;
+    ASSERT_NO_FATAL_FAILURE(AnalyseSpokenSentence(folder, "spoken", kSpokenToTheChip));
+    CheckDirectCartridgeOnChip(folder, "spoken", Machine::At50Hz);
 }
 
 }  // namespace
