@@ -765,8 +765,8 @@ TEST(Chip, ASpokenSentenceOnADirectCartridgeAt50Hz) {
 // plays every write to its end, the joins included. The VGM file of the same recording
 // holds the stream the cartridge plays. Its figures are printed, not bounded: at 1/60 s a
 // partial seldom keeps one F-number long enough for its pitch to be measured, and a few
-// quiet frames after a sharp fall (44 of 12,989, between -30 and -40 dBFS) lie up to 4 dB
-// from the model, which the sentences above hold within 1 dB at 1/30 s.
+// quiet frames (44 of 12,989, between -30 and -40 dBFS) lie up to 4 dB from the model,
+// which the sentences above hold within 1 dB at 1/30 s.
 TEST(Chip, TenMinutesOfSpeechOnACartridgeFromTheRecording) {
     const std::string espeak = ProgramOnPath("espeak-ng");
     ASSERT_FALSE(espeak.empty()) << "espeak-ng is not installed (scripts/install-deps installs it)";
