@@ -439,7 +439,7 @@ TEST(Analyse, VgmAndRomAnalyseARecordingThemselves) {
     EXPECT_EQ(longer.status, 0) << longer.err;
     EXPECT_NE(longer.out.find(": 301.00 s from 8 channels"), std::string::npos) << longer.out;
 
-    WriteWav(folder / "too long.wav", std::vector<double>(1201 * 1000, 0.1), 1000);
+    WriteWav(folder / "too long.wav", std::vector<double>(std::size_t{1201} * 1000, 0.1), 1000);
     WriteFile(folder / "broken.wav", std::string("RIFF\x24\x00\x00\x00WAVEfmt ", 16));
     const struct {
         std::vector<std::string> arguments;

@@ -200,7 +200,7 @@ TEST(FmVoice, LoudestChannelSumAddsTheKeysDownTogether) {
     for (const auto& c : cases) {
         RegisterStream stream;
         stream.writes = c.writes;
-        stream.endSample = 2 * 735;
+        stream.endSample = std::int64_t{2} * 735;
         EXPECT_DOUBLE_EQ(LoudestChannelSum(stream, c.channels), c.expected) << c.what;
     }
 }
