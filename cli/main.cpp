@@ -61,19 +61,20 @@ void PrintHelp() {
 }
 
 #ifdef _WIN32
-// The commands of the companion need libsndfile and FFTW, which this build lacks.
-int RunInCompanion(char** argv) {
-    std::fprintf(
-        stderr, "%s\n",
-        varnolt::Format("varnolt: %1 needs the audio libraries (libsndfile, FFTW), which this Windows build lacks",
-                        {argv[1]})
-            .c_str());
+// The commands of the companion need libsndfile and FFTW, which this build lacks, as do vgm
+// and rom given a recording.
+int RunInCompanion(char** argv, bool recording) {
+    const char* format =
+        recording ? "varnolt: %1 of a recording needs the audio libraries (libsndfile, FFTW), which this Windows build "
+                    "lacks"
+                  : "varnolt: %1 needs the audio libraries (libsndfile, FFTW), which this Windows build lacks";
+    std::fprintf(stderr, "%s\n", varnolt::Format(format, {argv[1]}).c_str());
     return kExitFailed;
 }
 #else
 // Hands the command to varnolt-audio (see commands.cpp for why): beside this program in
 // the build folder, in its own folder relative to this one when installed.
-int RunInCompanion(char** argv) {
+int RunInCompanion(char** argv, bool /*recording*/) {
     const std::string folder = varnolt::ProgramFolder();
     std::string companion = folder + "varnolt-audio";
     if (!varnolt::PathExists(companion)) companion = folder + VARNOLT_INSTALLED_COMPANION + "varnolt-audio";
@@ -98,9 +99,9 @@ int Main(int argc, char** argv) {
         return StdoutIsIntact() ? kExitSuccess : kExitFailed;
     }
     if (const Command* command = FindCommand(name)) {
-        if (command->inCompanion) return RunInCompanion(argv);
+        if (command->inCompanion) return RunInCompanion(argv, false);
         const int status = RunCommand(*command, argc, argv);
-        return status == kRunInCompanion ? RunInCompanion(argv) : status;
+        return status == kRunInCompanion ? RunInCompanion(argv, true) : status;
     }
     return UsageError(varnolt::Format("unknown command '%1'", {name}), AllUsage());
 }

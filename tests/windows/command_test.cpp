@@ -166,6 +166,26 @@ void ExpectSameAsLinux(const std::string& name) {
     EXPECT_FALSE(programs[1].empty());
 }
 
+// vgm and rom take a program here; a recording needs the audio libraries, which this build
+// lacks, and says so.
+TEST(WindowsOnly, VgmAndRomOfARecordingSayWhatTheyNeed) {
+    REQUIRE_WINDOWS_BUILD();
+    ScratchFolder folder;
+    WriteFile(folder / "x.wav", std::string("RIFF\x24\x00\x00\x00WAVEfmt ", 16));
+    WriteFile(folder / "x.dat", FadingTone());
+    ProcessOptions options{folder.Path().string()};
+    options.locale = "C";
+    ASSERT_EQ(WindowsVarnolt({"convert", "x.dat"}, options).status, 0);
+    for (const std::string command : {"vgm", "rom"}) {
+        const ProcessResult recording = WindowsVarnolt({command, "x.wav"}, options);
+        EXPECT_EQ(recording.status, 1);
+        EXPECT_EQ(recording.err, "varnolt: " + command +
+                                     " of a recording needs the audio libraries (libsndfile, FFTW), which this "
+                                     "Windows build lacks\n");
+        EXPECT_EQ(WindowsVarnolt({command, "x.txt"}, options).status, 0) << command;
+    }
+}
+
 TEST(WindowsOnly, NamesInAnyScript) {
     REQUIRE_WINDOWS_BUILD();
     ExpectSameAsLinux("音声.dat");

@@ -73,7 +73,9 @@ TEST(FmVoice, AnyFrequencyGetsTheNearestFNumberOfTheFinestBlock) {
         ASSERT_TRUE(pitch.has_value()) << hertz;
         const double step = ChipFrequency({1, pitch->block});
         EXPECT_LE(std::abs(ChipFrequency(*pitch) - hertz), step / 2 + 1e-9) << hertz;
-        if (pitch->block > 0) EXPECT_GE(pitch->fnumber, 256) << hertz;
+        if (pitch->block > 0) {
+            EXPECT_GE(pitch->fnumber, 256) << hertz;
+        }
         EXPECT_LE(pitch->fnumber, 511) << hertz;
     }
     // 440 Hz as PLAY's A of octave 4; 445 Hz between two F-numbers.
