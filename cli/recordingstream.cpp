@@ -11,13 +11,6 @@
 
 namespace varnolt::cli {
 
-namespace {
-
-// The longest analysis file at its longest frames (1/15 s): 20 minutes.
-constexpr double kLongestRecordingSeconds = static_cast<double>(audio::kMaxAnalysisFrames) / kFrameRates[0];
-
-}  // namespace
-
 std::optional<msx::AnalysisStream> RecordingToPlay(const std::string& input, const OutputFile& output,
                                                    const char* replacesTheRecording, ConversionOptions options,
                                                    std::optional<std::int32_t> volume) {
@@ -27,7 +20,7 @@ std::optional<msx::AnalysisStream> RecordingToPlay(const std::string& input, con
     if (options.framesPerSecond == kFrameRateOfTheFile) options.framesPerSecond = kRecordingFrameRate;
     audio::RecordingPart part;
     part.framesPerSecond = options.framesPerSecond;
-    part.mostFrames = static_cast<std::int64_t>(kLongestRecordingSeconds * options.framesPerSecond);
+    part.mostFrames = static_cast<std::int64_t>(msx::kLongestAnalysisSeconds * options.framesPerSecond);
     std::string analysed;
     try {
         audio::RecordingAnalysis analysis(input, part);
@@ -38,9 +31,10 @@ std::optional<msx::AnalysisStream> RecordingToPlay(const std::string& input, con
                 PrintFailure(input, Translated("the recording holds no sound"));
                 return std::nullopt;
             case audio::RecordingPartProblem::TooManyFrames:
-                PrintFailure(input, Format("%1 of sound, longer than the %2 a recording may last here; varnolt "
-                                           "analyse --start S --duration S makes an analysis file of a part of it",
-                                           {Seconds(analysis.RecordingSeconds()), Seconds(kLongestRecordingSeconds)}));
+                PrintFailure(input,
+                             Format("%1 of sound, longer than the %2 a recording may last here; varnolt "
+                                    "analyse --start S --duration S makes an analysis file of a part of it",
+                                    {Seconds(analysis.RecordingSeconds()), Seconds(msx::kLongestAnalysisSeconds)}));
                 return std::nullopt;
         }
         Progress progress("analysing %1: %2%", input);

@@ -21,8 +21,8 @@ inline constexpr std::int32_t kRecordingFrameRate = 60;
 
 // A RecordingToPlayFunction (chipcommands.h): the recording at input analysed as analyse
 // analyses it at options.framesPerSecond (kRecordingFrameRate where the file's own is
-// asked for), however many frames, up to as long as the longest analysis file lasts at its
-// longest unit; then StreamOfAnalysis of it in memory.
+// asked for), however many frames, up to kLongestAnalysisSeconds; then StreamOfAnalysis of
+// it in memory.
 std::optional<msx::AnalysisStream> RecordingToPlay(const std::string& input, const OutputFile& output,
                                                    const char* replacesTheRecording, ConversionOptions options,
                                                    std::optional<std::int32_t> volume);

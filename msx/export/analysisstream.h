@@ -19,6 +19,11 @@ inline constexpr int kDefaultAnalysisChannels = kMostAnalysisChannels;
 // Levels further down than this under the file's loudest partial are keyed off: the
 // volume register's fifteenth step is its last.
 inline constexpr double kQuietestDecibels = 45.0;
+// The longest analysis in memory a stream is made of (a recording's, for the cartridge):
+// as long as the longest analysis file lasts at its longest frames, 20 minutes. At most
+// three registers of each channel change a frame, so at 1/60 s its busiest stream still
+// fits the cartridge's 4 MB (3.5 MB).
+inline constexpr double kLongestAnalysisSeconds = static_cast<double>(kMaxRecords - 1) / kFrameRates[0];
 
 // A stream made, with what it plays.
 struct AnalysisStream {

@@ -186,18 +186,26 @@ TEST(AnalysisStream, RefusesWhatTheConverterRefuses) {
     }
 }
 
-// The longest analysis at its most restless: every channel's F-number, block and volume
-// change at every frame. Its cartridge still fits the mapper, in 1 MB.
-TEST(AnalysisStream, LongestAnalysisFitsACartridge) {
-    AnalysisFileBuilder builder;
-    for (int f = 0; f < kMaxRecords - 1; ++f) {
-        builder.Frames(1, f % 2 == 0 ? kLoud : LevelDown(9), f % 2 == 0 ? kA4 : 8900 + f % 8);
+// The longest analyses at their most restless: every channel's F-number, block and volume
+// change at every frame. Their cartridges still fit the mapper: the longest file in 1 MB,
+// the longest analysis in memory, at 1/60 s, in 4 MB.
+TEST(AnalysisStream, LongestAnalysesFitACartridge) {
+    const struct {
+        int frames;
+        int unit;
+        std::size_t romBytes;
+    } cases[] = {{kMaxRecords - 1, 30, std::size_t{1} << 20},
+                 {static_cast<int>(kLongestAnalysisSeconds * 60), 60, std::size_t{4} << 20}};
+    for (const auto& c : cases) {
+        AnalysisFileBuilder builder;
+        for (int f = 0; f < c.frames; ++f) {
+            builder.Frames(1, f % 2 == 0 ? kLoud : LevelDown(9), f % 2 == 0 ? kA4 : 8900 + f % 8);
+        }
+        const AnalysisStream made = StreamOf(builder.Trailer(c.unit).Bytes(), 8);
+        ASSERT_EQ(made.frameCount, c.frames);
+        EXPECT_EQ(made.stream.writes.size(), 8u + 3u * 8 * static_cast<std::size_t>(c.frames) + 8) << c.frames;
+        EXPECT_EQ(CartridgeRomOfStream(made.stream).size(), c.romBytes) << c.frames;
     }
-    const AnalysisStream made = StreamOf(builder.Trailer(30).Bytes(), 8);
-    ASSERT_EQ(made.frameCount, kMaxRecords - 1);
-    EXPECT_EQ(made.stream.writes.size(), 8u + 3u * 8 * (kMaxRecords - 1) + 8);
-    const std::string image = CartridgeRomOfStream(made.stream);
-    EXPECT_EQ(image.size(), std::size_t{1} << 20);
 }
 
 // An analysis in memory may be longer than a file holds; it plays in pieces. A partial
