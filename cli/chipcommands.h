@@ -1,5 +1,6 @@
-// varnolt vgm and varnolt rom: a program's YM2413 register stream, or an analysis' own,
-// as a VGM file or as a cartridge ROM. Their usages and helps (listed in the table of commands.cpp) and their runs.
+// varnolt vgm and varnolt rom: a program's YM2413 register stream, or an analysis' own (of
+// an analysis file, or of a recording analysed in the companion), as a VGM file or as a
+// cartridge ROM. Their usages and helps (listed in the table of commands.cpp) and their runs.
 #pragma once
 
 #include <cstdint>

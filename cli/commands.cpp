@@ -26,9 +26,9 @@ namespace {
 // table (the companion with VARNOLT_COMPANION), and each links the run functions of its own
 // commands only: the other's are null, and it knows them from their rows alone.
 //
-// vgm and rom run in varnolt, which has no Windows companion to need, except for a
-// recording: varnolt's run returns kRunInCompanion for one and varnolt hands the command
-// over; the companion's run takes recordings.
+// vgm and rom run in varnolt, so that they need no companion (the Windows build has none),
+// except for a recording: varnolt's run returns kRunInCompanion for one and varnolt hands
+// the command over; the companion's run takes recordings.
 #ifdef VARNOLT_COMPANION
 #define IN_VARNOLT(run) nullptr, false
 #define IN_COMPANION(run) run, true

@@ -11,7 +11,6 @@
 #include "commandarguments.h"
 #include "commandline.h"
 #include "conversion.h"
-#include "dialoginputs.h"
 #include "inputfiles.h"
 #include "language.h"
 #include "paths.h"

@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "commandline.h"
-#include "dialoginputs.h"
 #include "filekind.h"
 #include "files.h"
 #include "language.h"

@@ -48,7 +48,7 @@ struct OutputFile {
 std::optional<std::string> ProgramToPlay(const std::string& input, const OutputFile& output,
                                          const char* replacesTheProgram);
 
-// For vgm, rom and preview given an analysis file or a recording: the options with the
+// For vgm, rom and preview given an analysis file (vgm and rom a recording too): the options with the
 // volume in them (CommandArguments::Volume: none when out of range), once output is known
 // to be another file that may be written; nothing, having said why on stderr, otherwise.
 // replacesTheInput: what to say when output names input.

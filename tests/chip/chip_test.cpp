@@ -238,8 +238,9 @@ HeldTones HeldTonesOfStream(const msx::RegisterStream& stream, std::size_t chann
     for (std::size_t k = 0; k < channelCount; ++k) {
         for (HeldTone& tone : held[k]) {
             auto next = std::ranges::upper_bound(written, tone.first);
-            for (std::int64_t start = tone.first; start < tone.end; ++next) {
+            for (std::int64_t start = tone.first; start < tone.end;) {
                 const std::int64_t stop = next == written.end() ? tone.end : std::min(*next, tone.end);
+                if (next != written.end()) ++next;
                 if (stop - start > tone.to - tone.from) {
                     tone.from = start;
                     tone.to = stop;
@@ -760,9 +761,10 @@ TEST(Chip, ASpokenSentenceOnADirectCartridgeAt50Hz) {
     CheckDirectCartridgeOnChip(folder, "spoken", Machine::At50Hz);
 }
 
-// Ten minutes of speech given to rom as a recording: analysed at 1/60 s into 36,000-odd
-// frames, more than an analysis file holds, so tracked in three pieces; the cartridge
-// plays every write to its end, the joins included. The VGM file of the same recording
+// Ten minutes of speech given to rom as a recording: analysed at 1/60 s into 37,876
+// frames, more than an analysis file holds, so tracked in three pieces (both joins fall in
+// pauses here; the stream's tests hold the channels across a join); the cartridge plays
+// every write to its end. The VGM file of the same recording
 // holds the stream the cartridge plays. Its figures are printed, not bounded: at 1/60 s a
 // partial seldom keeps one F-number long enough for its pitch to be measured, and a few
 // quiet frames (44 of 12,989, between -30 and -40 dBFS) lie up to 4 dB from the model,

@@ -228,6 +228,19 @@ TEST(AnalysisStream, ALongerAnalysisInMemoryPlaysOnAcrossItsPieces) {
                           {0, 0x11, 0x22}, {0, 0x31, 4}, {0, 0x21, 0x17}, {kFrames * kFrame, 0x21, 0x07}}));
     EXPECT_EQ(first, (std::vector<RegisterWrite>{
                          {0, 0x10, 0x22}, {0, 0x30, 0}, {0, 0x20, 0x19}, {(kMaxRecords - 1) * kFrame, 0x20, 0x09}}));
+
+    // Two steady partials whose slots swap early on: the tracking keeps each on its channel,
+    // across the join too, where it goes on from the frame before as it was tracked.
+    AnalysisFileBuilder swapping;
+    for (int f = 0; f < kFrames; ++f) {
+        const PartialEntry low{kLoud, kA4}, high{LevelDown(6), 6600};
+        swapping.Frame(f < 100 ? Partials({low, high}) : Partials({high, low}));
+    }
+    const AnalysisStream swapped = StreamOf(swapping.Trailer(30).Bytes(), 2);
+    // Each channel keyed on once and let go at the end: nothing written in between.
+    ASSERT_EQ(swapped.stream.writes.size(), 8u + 2 * 3 + 2) << ::testing::PrintToString(swapped.stream.writes);
+    EXPECT_EQ(swapped.stream.writes.back().sample, kFrames * kFrame);
+    EXPECT_EQ(swapped.stream.writes[swapped.stream.writes.size() - 3].sample, 0);
 }
 
 }  // namespace
