@@ -203,7 +203,8 @@ TEST(AnalysisStream, LongestAnalysesFitACartridge) {
         }
         const AnalysisStream made = StreamOf(builder.Trailer(c.unit).Bytes(), 8);
         ASSERT_EQ(made.frameCount, c.frames);
-        EXPECT_EQ(made.stream.writes.size(), 8u + 3u * 8 * static_cast<std::size_t>(c.frames) + 8) << c.frames;
+        EXPECT_EQ(made.stream.writes.size(), 8u + std::size_t{3} * 8 * static_cast<std::size_t>(c.frames) + 8)
+            << c.frames;
         EXPECT_EQ(CartridgeRomOfStream(made.stream).size(), c.romBytes) << c.frames;
     }
 }
