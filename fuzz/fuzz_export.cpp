@@ -53,8 +53,17 @@ constexpr std::size_t kMapperBanks = 256;
 
 std::string folder;
 
+// The input's file under either name.
+std::string DatPath() { return folder + "/in.dat"; }
+std::string PlainPath() { return folder + "/in"; }
+
+void RemoveInputFiles() {
+    ::unlink(DatPath().c_str());
+    ::unlink(PlainPath().c_str());
+}
+
 void RemoveScratchFolder() {
-    for (const std::string& name : fuzzsupport::FolderEntries(folder)) ::unlink((folder + "/" + name).c_str());
+    RemoveInputFiles();
     ::rmdir(folder.c_str());
 }
 
@@ -262,9 +271,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2) return -1;
     // The kind is told by a file's first bytes and size (and a .dat name), so the road starts
     // from a file as the commands' does.
-    const std::string path = folder + ((data[0] & 0x40) != 0 ? "/in.dat" : "/in");
-    ::unlink((folder + "/in.dat").c_str());
-    ::unlink((folder + "/in").c_str());
+    const std::string path = (data[0] & 0x40) != 0 ? DatPath() : PlainPath();
+    RemoveInputFiles();
     fuzzsupport::WriteWholeFile(path, data + 2, size - 2);
 
     try {
