@@ -39,7 +39,7 @@ using fuzzsupport::Require;
 using varnolt::msx::RegisterStream;
 using varnolt::msx::RegisterWrite;
 
-// Sixteen entries, so byte 1 picks one without bias; four are refused.
+// Sixteen entries, so byte 1 picks one without bias; five are refused.
 constexpr std::array<std::string_view, 16> kVolumes = {
     "100", "20", "200", "19", "201", "+20", " 150", "abc", "", "100abc", "60", "35", "180", "0", "050", "99",
 };
