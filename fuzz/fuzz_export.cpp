@@ -219,6 +219,16 @@ void CheckFiles(const RegisterStream& stream, const std::string& title) {
     }
 }
 
+// Only the channels played: registers 1xh, 2xh and 3xh of channel 0 .. count - 1.
+void CheckChannels(const RegisterStream& stream, std::size_t count) {
+    for (const RegisterWrite& write : stream.writes) {
+        if (write.reg >= 0x10) {
+            Require(std::size_t{write.reg & 0x0Fu} < count, "a write to a channel beyond those played",
+                    WriteText(write));
+        }
+    }
+}
+
 // The analysis' own stream, as AnalysisToPlay makes it, and what it must hold.
 void AnalysisRoad(const std::string& path, std::size_t fileSize, std::uint8_t choices, std::string_view volumeText) {
     const std::optional<std::int32_t> volume = varnolt::VolumePercentOf(volumeText);
@@ -239,12 +249,7 @@ void AnalysisRoad(const std::string& path, std::size_t fileSize, std::uint8_t ch
     Require(rate == 15 || rate == 20 || rate == 30 || rate == 60, "the unit is none of the four");
     Require(made.stream.endSample == frames * 44100 / rate, "stream does not end with the last frame");
     Require(made.soundingEndSample >= 0 && made.soundingEndSample <= made.stream.endSample, "sounding past the end");
-    // Only the channels asked for: registers 1xh, 2xh and 3xh of channel 0 .. count - 1.
-    for (const RegisterWrite& write : made.stream.writes) {
-        if (write.reg >= 0x10) {
-            Require((write.reg & 0x0F) < options.channelCount, "a channel beyond those chosen", WriteText(write));
-        }
-    }
+    CheckChannels(made.stream, static_cast<std::size_t>(options.channelCount));
     CheckFiles(made.stream, varnolt::BaseNameOf(path));
 }
 
@@ -256,7 +261,9 @@ void ProgramRoad(const std::string& path) {
     const varnolt::msx::ProgramScore score = varnolt::msx::CheckedScoreOfProgram(
         text, varnolt::msx::kLongestScoreTicks, [](const std::string&) {}, varnolt::msx::MemoryLimit::None);
     if (!score.problems.empty()) return;
-    CheckFiles(varnolt::msx::StreamOfScore(score.channels), varnolt::BaseNameOf(path));
+    const RegisterStream stream = varnolt::msx::StreamOfScore(score.channels);
+    CheckChannels(stream, score.channels.size());
+    CheckFiles(stream, varnolt::BaseNameOf(path));
 }
 
 }  // namespace
