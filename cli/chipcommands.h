@@ -16,6 +16,15 @@ namespace varnolt::cli {
 
 class CommandArguments;
 
+// The options both commands take, in both helps alike (each help is one text to translate).
+#define VARNOLT_CHIP_FILE_OPTIONS                                                                \
+    "  --force            replace FILE even when it holds another kind of file\n"                \
+    "  --channels N       an analysis' channels, 1 to 8 (default 8)\n"                           \
+    "  --unit N           an analysis' frame duration, 1/N s: 15, 20, 30 or 60 (default: what\n" \
+    "                     the file states; for a recording 60)\n"                                \
+    "  --volume PERCENT   an analysis' volume, 20 to 200 (default 100)\n"                        \
+    "For a program text, --channels, --unit and --volume are usage errors.\n"
+
 inline constexpr std::string_view kVgmUsage =
     "usage: varnolt vgm [-o OUT.vgm] [--force] PROGRAM.txt\n"
     "       varnolt vgm [-o OUT.vgm] [--force] [--channels 1-8] [--unit 15|20|30|60] [--volume PERCENT]\n"
@@ -29,13 +38,7 @@ inline constexpr std::string_view kVgmHelp =
     "nearest semitone) and volume (3 dB steps down to -45 dB, quieter ones silent), one\n"
     "update per frame. Given a recording, it analyses it first as analyse would, in memory\n"
     "and in frames of 1/60 s unless --unit says otherwise, up to twenty minutes of sound.\n"
-    "  -o, --output FILE  the VGM file (default: the input with .vgm for its extension)\n"
-    "  --force            replace FILE even when it holds another kind of file\n"
-    "  --channels N       an analysis' channels, 1 to 8 (default 8)\n"
-    "  --unit N           an analysis' frame duration, 1/N s: 15, 20, 30 or 60 (default: what\n"
-    "                     the file states; for a recording 60)\n"
-    "  --volume PERCENT   an analysis' volume, 20 to 200 (default 100)\n"
-    "For a program text, --channels, --unit and --volume are usage errors.\n";
+    "  -o, --output FILE  the VGM file (default: the input with .vgm for its extension)\n" VARNOLT_CHIP_FILE_OPTIONS;
 
 inline constexpr std::string_view kRomUsage =
     "usage: varnolt rom [-o OUT.rom] [--force] PROGRAM.txt\n"
@@ -50,13 +53,9 @@ inline constexpr std::string_view kRomHelp =
     "Given an analysis file, the cartridge plays the analysis itself, as vgm writes it: up\n"
     "to eight channels, exact pitches, the chip's whole volume range; the longest analysis\n"
     "fits. Given a recording, it analyses it first, as vgm does.\n"
-    "  -o, --output FILE  the ROM file (default: the input with .rom for its extension)\n"
-    "  --force            replace FILE even when it holds another kind of file\n"
-    "  --channels N       an analysis' channels, 1 to 8 (default 8)\n"
-    "  --unit N           an analysis' frame duration, 1/N s: 15, 20, 30 or 60 (default: what\n"
-    "                     the file states; for a recording 60)\n"
-    "  --volume PERCENT   an analysis' volume, 20 to 200 (default 100)\n"
-    "For a program text, --channels, --unit and --volume are usage errors.\n";
+    "  -o, --output FILE  the ROM file (default: the input with .rom for its extension)\n" VARNOLT_CHIP_FILE_OPTIONS;
+
+#undef VARNOLT_CHIP_FILE_OPTIONS
 
 // A recording's own stream: the companion's (recordingstream.h), which reads recordings.
 // Nothing, having said why on stderr, when it cannot be made.

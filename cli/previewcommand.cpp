@@ -27,33 +27,31 @@ namespace {
 constexpr int kDefaultRate = 44100;
 constexpr int kLowestRate = 8000;
 constexpr int kHighestRate = 192000;
-// The program's preview, or the analysis' own stream's where analysisOptions are given.
-audio::ProgramPreview PreviewOf(const std::string& input, const OutputFile& output, int rate,
-                                const std::optional<ConversionOptions>& analysisOptions,
-                                std::optional<std::int32_t> volume, bool& failed) {
-    failed = true;
+// The program's preview, or the analysis' own stream's where analysisOptions are given;
+// nothing, having said why on stderr, when there is no input to play.
+std::optional<audio::ProgramPreview> PreviewOf(const std::string& input, const OutputFile& output, int rate,
+                                               const std::optional<ConversionOptions>& analysisOptions,
+                                               std::optional<std::int32_t> volume) {
     if (analysisOptions) {
         std::optional<msx::AnalysisStream> made =
             AnalysisToPlay(input, output, "the preview would replace the analysis file; name another with -o",
                            *analysisOptions, volume);
-        if (!made) return {};
-        failed = false;
+        if (!made) return std::nullopt;
         return audio::PreviewStream(std::move(made->stream), static_cast<std::size_t>(analysisOptions->channelCount),
                                     static_cast<double>(made->soundingEndSample) / msx::kStreamRate, rate);
     }
     const std::optional<std::string> text =
         ProgramToPlay(input, output, "the preview would replace the program; name another with -o");
-    if (!text) return {};
-    failed = false;
+    if (!text) return std::nullopt;
     return audio::PreviewProgram(
         *text, rate, [&](const std::string& warning) { PrintFailure(input, Format("warning: %1", {warning})); });
 }
 
 int Preview(const std::string& input, const OutputFile& output, int rate,
             const std::optional<ConversionOptions>& analysisOptions, std::optional<std::int32_t> volume) {
-    bool failed = false;
-    const audio::ProgramPreview preview = PreviewOf(input, output, rate, analysisOptions, volume, failed);
-    if (failed) return kExitFailed;
+    const std::optional<audio::ProgramPreview> previewed = PreviewOf(input, output, rate, analysisOptions, volume);
+    if (!previewed) return kExitFailed;
+    const audio::ProgramPreview& preview = *previewed;
     if (!preview.problems.empty()) {
         PrintUnplayable(input, preview.problems);
         return kExitFailed;
