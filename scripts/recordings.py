@@ -1,6 +1,6 @@
-"""The recordings the README's tables are measured on: speech from espeak-ng (voices and
-speeds below) and music synthesised here (a reed melody with vibrato, string chords, a
-two-voice organ). Imported by scripts/pick-table and scripts/road-table."""
+"""The recordings docs/measurements.md's tables are measured on: speech from espeak-ng
+(voices and speeds below) and music synthesised here (a reed melody with vibrato, string
+chords, a two-voice organ). Imported by scripts/pick-table and scripts/road-table."""
 import math
 import os
 import struct
@@ -97,16 +97,22 @@ def write(path, samples):
         out.writeframes(b"".join(struct.pack("<h", round(s / peak * 0.7 * 32767)) for s in samples))
 
 
+def labels():
+    """The label of each recording, in make's order: the tables' first column."""
+    return ([f"speech: {name} ({voice}, {speed} wpm)" for name, _, voice, speed, _ in SPEECH]
+            + [f"music: {name}" for name, _, _ in MUSIC])
+
+
 def make(work):
     """Writes every recording into work: (label, tuned, path) for each, speech first."""
     rows = []
-    for name, tuned, voice, speed, text in SPEECH:
+    for (name, tuned, voice, speed, text), label in zip(SPEECH, labels()):
         path = os.path.join(work, name + ".wav")
         subprocess.run(["espeak-ng", "-v", voice, "-s", str(speed), "-w", path, text], check=True,
                        stderr=subprocess.DEVNULL)
-        rows.append((f"speech: {name} ({voice}, {speed} wpm)", tuned, path))
-    for name, tuned, music in MUSIC:
+        rows.append((label, tuned, path))
+    for (name, tuned, music), label in zip(MUSIC, labels()[len(SPEECH):]):
         path = os.path.join(work, name + ".wav")
         write(path, music())
-        rows.append((f"music: {name}", tuned, path))
+        rows.append((label, tuned, path))
     return rows
