@@ -156,8 +156,8 @@ int RunAnalyseCommand(CommandArguments& arguments) {
         std::snprintf(given, sizeof given, "%g", part.settings.maxFrequency);
         std::snprintf(highest, sizeof highest, "%g", audio::kHighestPlayableHz);
         const std::string line = Format(
-            "%1: warning: --max-freq %2 lies above B of octave 8 (%3 Hz): convert writes the partials above it as rests",
-            {inputs.front(), given, highest});
+            "%1: warning: --max-freq %2 lies above B of octave %4 (%3 Hz): convert writes the partials above it as rests",
+            {inputs.front(), given, highest, std::to_string(msx::kHighestPlayableOctave)});
         std::fprintf(stderr, "%s\n", line.c_str());
     }
     const std::string& input = inputs.front();

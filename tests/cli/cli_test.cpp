@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
+#include <string>
 #include <vector>
 
 #include "analysisstream.h"
@@ -119,6 +121,10 @@ TEST(VarnoltCommand, EveryHelpAndUsageErrorSpeaksJapaneseInAJapaneseLocale) {
         EXPECT_TRUE(inJapanese.out.starts_with(usage)) << command;
         EXPECT_NE(inJapanese.out.substr(usage.size()), inEnglish.out.substr(usage.size())) << command;
         EXPECT_NE(inJapanese.out.find("は"), std::string::npos) << command;
+        // The machine's figures are filled in, in both languages.
+        for (const std::string* help : {&inEnglish.out, &inJapanese.out}) {
+            EXPECT_FALSE(std::regex_search(*help, std::regex("%[1-9]"))) << command << ":\n" << *help;
+        }
     }
     EXPECT_NE(Varnolt(folder, {"--help"}).out.find("終了ステータス"), std::string::npos);
     // A usage error too.
