@@ -118,9 +118,9 @@ int Analyse(const std::string& input, const std::string& output, bool force, con
         return kExitFailed;
     }
     const std::string line =
-        Format("%1 \u2192 %2: %3 frames of 1/%4 s (%5), %6 partials",
+        Format("%1 \u2192 %2: %3 frames of 1/%4 s (%5 s), %6 partials",
                {input, output, std::to_string(analysis.FrameCount()), std::to_string(part.framesPerSecond),
-                Seconds(static_cast<double>(analysis.FrameCount()) / part.framesPerSecond),
+                Tenths(static_cast<double>(analysis.FrameCount()) / part.framesPerSecond),
                 std::to_string(analysis.PartialCount())});
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
