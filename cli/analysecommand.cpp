@@ -23,6 +23,7 @@
 #include "progress.h"
 #include "recordinganalysis.h"
 #include "sinusoidal.h"
+#include "soundpart.h"
 
 namespace varnolt::cli {
 
@@ -147,7 +148,8 @@ int RunAnalyseCommand(CommandArguments& arguments) {
     part.durationSeconds = duration;
     arguments.Require(part.settings.minFrequency >= 0 && part.settings.maxFrequency > part.settings.minFrequency,
                       Translated("--min-freq and --max-freq must satisfy 0 <= min < max"));
-    arguments.RequirePart(part.startSeconds, duration);
+    const std::string bounds = PartBoundsProblem(part.startSeconds, duration);
+    arguments.Require(bounds.empty(), bounds);
     if (arguments.Failed()) return arguments.UsageError();
 
     if (part.settings.maxFrequency > audio::kHighestPlayableHz) {
