@@ -53,9 +53,9 @@ constexpr std::string_view kOutputFlags[] = {"--force"};
 constexpr std::span<const std::string_view> kNoFlags;
 
 // A help with no figures to fill in, translated as it stands.
-template <const std::string_view& help>
+template <const std::string_view& Help>
 std::string TranslatedHelp() {
-    return Translate(help.data());
+    return Translate(Help.data());
 }
 
 constexpr Command kCommands[] = {
