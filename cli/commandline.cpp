@@ -97,6 +97,12 @@ std::string Tenths(double value) {
     return text;
 }
 
+std::string Alternatives(std::span<const int> values) {
+    std::string text;
+    for (const int value : values) text += (text.empty() ? "" : "|") + std::to_string(value);
+    return text;
+}
+
 std::string ShellWord(const std::string& name) {
     const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
         return std::isalnum(static_cast<unsigned char>(c)) != 0 ||

@@ -60,6 +60,9 @@ std::string Seconds(double seconds);
 // "32.7": a figure as the help texts give it, to a tenth.
 std::string Tenths(double value);
 
+// "3|4|5": the values an option takes, as a usage line gives them.
+std::string Alternatives(std::span<const int> values);
+
 // The name as a shell word, quoted where the shell would split or expand it.
 std::string ShellWord(const std::string& name);
 

@@ -58,14 +58,15 @@ std::string TranslatedHelp() {
     return Translate(Help.data());
 }
 
-constexpr Command kCommands[] = {
-    {"convert", kConvertUsage, ConvertHelp, kConvertOptions, kNoFlags, "FILE", false, IN_VARNOLT(RunConvertCommand)},
+// Not constexpr: the usage lines of convert and plot are filled in with the channel counts.
+const Command kCommands[] = {
+    {"convert", ConvertUsage(), ConvertHelp, kConvertOptions, kNoFlags, "FILE", false, IN_VARNOLT(RunConvertCommand)},
     {"check", kCheckUsage, CheckHelp, kCheckOptions, kNoFlags, "FILE", false, IN_VARNOLT(RunCheckCommand)},
     {"analyse", kAnalyseUsage, AnalyseHelp, kAnalyseOptions, kOutputFlags, "INPUT", true,
      IN_COMPANION(RunAnalyseCommand)},
     {"preview", kPreviewUsage, TranslatedHelp<kPreviewHelp>, kPreviewOptions, kOutputFlags, "FILE", true,
      IN_COMPANION(RunPreviewCommand)},
-    {"plot", kPlotUsage, PlotHelp, kPlotOptions, kOutputFlags, "FILE", true, IN_VARNOLT(RunPlotCommand)},
+    {"plot", PlotUsage(), PlotHelp, kPlotOptions, kOutputFlags, "FILE", true, IN_VARNOLT(RunPlotCommand)},
     {"vgm", kVgmUsage, TranslatedHelp<kVgmHelp>, kChipFileOptions, kOutputFlags, "FILE", true,
      RECORDINGS_IN_COMPANION(RunVgmCommand, RunVgmCommandOnRecordings)},
     {"rom", kRomUsage, TranslatedHelp<kRomHelp>, kChipFileOptions, kOutputFlags, "FILE", true,

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commandline.h"
 #include "conversion.h"
 #include "msxmusic.h"
 #include "programcheck.h"
@@ -17,7 +18,12 @@ namespace varnolt::cli {
 class CommandArguments;
 
 inline constexpr std::string_view kConvertUsage =
-    "usage: varnolt convert [--volume TEXT] [--unit 15|20|30|60] [--channels 3|4|5] [--memory BYTES] FILE...\n";
+    "usage: varnolt convert [--volume TEXT] [--unit 15|20|30|60] [--channels %1] [--memory BYTES] FILE...\n";
+
+inline std::string_view ConvertUsage() {
+    static const std::string usage = FillIn(kConvertUsage, {Alternatives(msx::kChannelCounts)});
+    return usage;
+}
 
 inline constexpr std::string_view kConvertHelp =
     "convert writes FILE's program beside it: name.dat gives name.txt.\n"

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "commandline.h"
 #include "msxmusic.h"
 #include "translation.h"
 
@@ -12,7 +13,7 @@ namespace varnolt::cli {
 class CommandArguments;
 
 inline constexpr std::string_view kPlotUsage =
-    "usage: varnolt plot [--unit 15|20|30|60] [--channels 3|4|5] [--start S] [--duration S] [-o OUT.svg]\n"
+    "usage: varnolt plot [--unit 15|20|30|60] [--channels %1] [--start S] [--duration S] [-o OUT.svg]\n"
     "                    [--force] FILE\n";
 
 inline constexpr std::string_view kPlotHelp =
@@ -29,6 +30,11 @@ inline constexpr std::string_view kPlotHelp =
     "  --force            replace OUT even when it holds another kind of file\n"
     "One line, beginning with FILE: \"FILE \u2192 NAME.svg: done\" on stdout, or \"FILE: what\n"
     "went wrong\" on stderr, as convert says it.\n";
+
+inline std::string_view PlotUsage() {
+    static const std::string usage = FillIn(kPlotUsage, {Alternatives(msx::kChannelCounts)});
+    return usage;
+}
 
 static_assert(msx::kChannelCounts.size() == 3, "the help lists three channel counts");
 
