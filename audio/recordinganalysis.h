@@ -22,8 +22,8 @@ struct RecordingPart {
     int framesPerSecond = 30;
     AnalysisSettings settings;
     PartialPick pick = PartialPick::Closest;
-    double startSeconds = 0.0;              // from 0, up to a year (the command line holds it there)
-    std::optional<double> durationSeconds;  // to the end when not given
+    double startSeconds = 0.0;              // from 0, up to kLongestPartSeconds (soundpart.h)
+    std::optional<double> durationSeconds;  // to the end when not given; above 0, up to the same
     // An analysis file holds no more; one kept in memory and played in pieces may.
     std::int64_t mostFrames = kMaxAnalysisFrames;
 };

@@ -23,6 +23,7 @@
 #include "progress.h"
 #include "recordinganalysis.h"
 #include "sinusoidal.h"
+#include "soundpart.h"
 
 namespace varnolt::cli {
 
@@ -118,9 +119,9 @@ int Analyse(const std::string& input, const std::string& output, bool force, con
         return kExitFailed;
     }
     const std::string line =
-        Format("%1 \u2192 %2: %3 frames of 1/%4 s (%5), %6 partials",
+        Format("%1 \u2192 %2: %3 frames of 1/%4 s (%5 s), %6 partials",
                {input, output, std::to_string(analysis.FrameCount()), std::to_string(part.framesPerSecond),
-                Seconds(static_cast<double>(analysis.FrameCount()) / part.framesPerSecond),
+                Tenths(static_cast<double>(analysis.FrameCount()) / part.framesPerSecond),
                 std::to_string(analysis.PartialCount())});
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
@@ -147,7 +148,8 @@ int RunAnalyseCommand(CommandArguments& arguments) {
     part.durationSeconds = duration;
     arguments.Require(part.settings.minFrequency >= 0 && part.settings.maxFrequency > part.settings.minFrequency,
                       Translated("--min-freq and --max-freq must satisfy 0 <= min < max"));
-    arguments.RequirePart(part.startSeconds, duration);
+    const std::string bounds = PartBoundsProblem(part.startSeconds, duration);
+    arguments.Require(bounds.empty(), bounds);
     if (arguments.Failed()) return arguments.UsageError();
 
     if (part.settings.maxFrequency > audio::kHighestPlayableHz) {
@@ -156,8 +158,8 @@ int RunAnalyseCommand(CommandArguments& arguments) {
         std::snprintf(given, sizeof given, "%g", part.settings.maxFrequency);
         std::snprintf(highest, sizeof highest, "%g", audio::kHighestPlayableHz);
         const std::string line = Format(
-            "%1: warning: --max-freq %2 lies above B of octave 8 (%3 Hz): convert writes the partials above it as rests",
-            {inputs.front(), given, highest});
+            "%1: warning: --max-freq %2 lies above B of octave %4 (%3 Hz): convert writes the partials above it as rests",
+            {inputs.front(), given, highest, std::to_string(msx::kHighestPlayableOctave)});
         std::fprintf(stderr, "%s\n", line.c_str());
     }
     const std::string& input = inputs.front();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace varnolt::cli {
@@ -12,11 +13,13 @@ class CommandArguments;
 // Reads what the preamble left (options known, no help asked for) and does the work;
 // returns the exit status.
 using RunFunction = int (*)(CommandArguments& arguments);
+// The help in the user's language, the machine's figures filled in.
+using HelpFunction = std::string (*)();
 
 struct Command {
     std::string_view name;
     std::string_view usage;  // "usage: varnolt NAME ...\n"
-    std::string_view help;
+    HelpFunction help;
     std::span<const std::string_view> options;  // each takes a value
     std::span<const std::string_view> flags;    // each takes none
     std::string_view operand;                   // what the operands are called: "FILE"

@@ -141,14 +141,6 @@ void CommandArguments::Require(bool holds, const std::string& problem) {
     if (!holds) Refuse(problem);
 }
 
-void CommandArguments::RequirePart(double startSeconds, const std::optional<double>& durationSeconds) {
-    const std::string longest = std::to_string(static_cast<long>(kLongestPartSeconds));
-    Require(startSeconds >= 0 && startSeconds <= kLongestPartSeconds,
-            Format("--start must be from 0 to %1 seconds", {longest}));
-    Require(!durationSeconds || (*durationSeconds > 0 && *durationSeconds <= kLongestPartSeconds),
-            Format("--duration must be more than 0 and at most %1 seconds", {longest}));
-}
-
 int CommandArguments::UsageError() const { return cli::UsageError(problem_, command_.usage); }
 
 const std::string* CommandArguments::Value(const std::string& name) const {

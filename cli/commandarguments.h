@@ -18,9 +18,6 @@
 namespace varnolt::cli {
 
 inline constexpr std::string_view kOutputNamedTwice = "give the output once, with -o or --output";
-// The latest --start and the longest --duration: beyond a year of sound the sample counts
-// of a recording would no longer fit their integers.
-inline constexpr double kLongestPartSeconds = 365.0 * 24 * 3600;
 
 class CommandArguments {
 public:
@@ -59,9 +56,6 @@ public:
     msx::FreeMemory Memory();
     // A finite decimal number; nullopt when not given (or not a number).
     std::optional<double> Number(const std::string& name);
-    // The part --start and --duration choose, as read by Number: the start from 0, the
-    // duration above 0, both up to kLongestPartSeconds.
-    void RequirePart(double startSeconds, const std::optional<double>& durationSeconds);
     // A command's own check: when holds is false, problem is reported (unless one was found first).
     void Require(bool holds, const std::string& problem);
 

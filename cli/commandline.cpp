@@ -60,10 +60,9 @@ ParsedArguments ParseArguments(int argc, char** argv, int first, std::span<const
     return parsed;
 }
 
-int ShowHelp(std::string_view usage, std::string_view help) {
+int ShowHelp(std::string_view usage, const std::string& help) {
     std::fwrite(usage.data(), 1, usage.size(), stdout);
-    // The texts are literals, so their views end where a NUL follows.
-    std::fputs(Translated(help.data()), stdout);
+    std::fputs(help.c_str(), stdout);
     return StdoutIsIntact() ? kExitSuccess : kExitFailed;
 }
 
@@ -89,6 +88,18 @@ bool PrintOutcome(const Outcome& outcome, const std::string& prefix, bool unitFr
 std::string Seconds(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f s", seconds);
+    return text;
+}
+
+std::string Tenths(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+std::string Alternatives(std::span<const int> values) {
+    std::string text;
+    for (const int value : values) text += (text.empty() ? "" : "|") + std::to_string(value);
     return text;
 }
 

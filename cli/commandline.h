@@ -36,7 +36,7 @@ ParsedArguments ParseArguments(int argc, char** argv, int first, std::span<const
                                std::span<const std::string_view> flags = {});
 
 // Prints the usage and the help to stdout; returns the exit status.
-int ShowHelp(std::string_view usage, std::string_view help);
+int ShowHelp(std::string_view usage, const std::string& help);
 
 // Prints "varnolt: PROBLEM" and the usage to stderr; returns the usage exit code.
 int UsageError(const std::string& problem, std::string_view usage);
@@ -56,6 +56,12 @@ void PrintFailure(const std::string& name, const std::string& what);
 
 // "7.0 s": seconds as the messages give them.
 std::string Seconds(double seconds);
+
+// "32.7": a figure as the help texts give it, to a tenth.
+std::string Tenths(double value);
+
+// "3|4|5": the values an option takes, as a usage line gives them.
+std::string Alternatives(std::span<const int> values);
 
 // The name as a shell word, quoted where the shell would split or expand it.
 std::string ShellWord(const std::string& name);

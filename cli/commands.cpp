@@ -14,6 +14,7 @@
 #include "plotcommand.h"
 #include "previewcommand.h"
 #include "recordingstream.h"
+#include "translation.h"
 
 namespace varnolt::cli {
 
@@ -51,19 +52,26 @@ constexpr std::string_view kChipFileOptions[] = {"-o", "--output", "--channels",
 constexpr std::string_view kOutputFlags[] = {"--force"};
 constexpr std::span<const std::string_view> kNoFlags;
 
-constexpr Command kCommands[] = {
-    {"convert", kConvertUsage, kConvertHelp, kConvertOptions, kNoFlags, "FILE", false, IN_VARNOLT(RunConvertCommand)},
-    {"check", kCheckUsage, kCheckHelp, kCheckOptions, kNoFlags, "FILE", false, IN_VARNOLT(RunCheckCommand)},
-    {"analyse", kAnalyseUsage, kAnalyseHelp, kAnalyseOptions, kOutputFlags, "INPUT", true,
+// A help with no figures to fill in, translated as it stands.
+template <const std::string_view& Help>
+std::string TranslatedHelp() {
+    return Translate(Help.data());
+}
+
+// Not constexpr: the usage lines of convert and plot are filled in with the channel counts.
+const Command kCommands[] = {
+    {"convert", ConvertUsage(), ConvertHelp, kConvertOptions, kNoFlags, "FILE", false, IN_VARNOLT(RunConvertCommand)},
+    {"check", kCheckUsage, CheckHelp, kCheckOptions, kNoFlags, "FILE", false, IN_VARNOLT(RunCheckCommand)},
+    {"analyse", kAnalyseUsage, AnalyseHelp, kAnalyseOptions, kOutputFlags, "INPUT", true,
      IN_COMPANION(RunAnalyseCommand)},
-    {"preview", kPreviewUsage, kPreviewHelp, kPreviewOptions, kOutputFlags, "FILE", true,
+    {"preview", kPreviewUsage, TranslatedHelp<kPreviewHelp>, kPreviewOptions, kOutputFlags, "FILE", true,
      IN_COMPANION(RunPreviewCommand)},
-    {"plot", kPlotUsage, kPlotHelp, kPlotOptions, kOutputFlags, "FILE", true, IN_VARNOLT(RunPlotCommand)},
-    {"vgm", kVgmUsage, kVgmHelp, kChipFileOptions, kOutputFlags, "FILE", true,
+    {"plot", PlotUsage(), PlotHelp, kPlotOptions, kOutputFlags, "FILE", true, IN_VARNOLT(RunPlotCommand)},
+    {"vgm", kVgmUsage, TranslatedHelp<kVgmHelp>, kChipFileOptions, kOutputFlags, "FILE", true,
      RECORDINGS_IN_COMPANION(RunVgmCommand, RunVgmCommandOnRecordings)},
-    {"rom", kRomUsage, kRomHelp, kChipFileOptions, kOutputFlags, "FILE", true,
+    {"rom", kRomUsage, TranslatedHelp<kRomHelp>, kChipFileOptions, kOutputFlags, "FILE", true,
      RECORDINGS_IN_COMPANION(RunRomCommand, RunRomCommandOnRecordings)},
-    {"fidelity", kFidelityUsage, kFidelityHelp, kFidelityOptions, kNoFlags, "RECORDING", true,
+    {"fidelity", kFidelityUsage, FidelityHelp, kFidelityOptions, kNoFlags, "RECORDING", true,
      IN_COMPANION(RunFidelityCommand)},
 };
 
@@ -83,7 +91,7 @@ const Command* FindCommand(std::string_view name) {
 int RunCommand(const Command& command, int argc, char** argv) {
     ParsedArguments parsed = ParseArguments(argc, argv, 2, command.options, command.flags);
     if (!parsed.problem.empty()) return UsageError(parsed.problem, command.usage);
-    if (parsed.helpRequested) return ShowHelp(command.usage, command.help);
+    if (parsed.helpRequested) return ShowHelp(command.usage, command.help());
     CommandArguments arguments(command, std::move(parsed));
     return command.run(arguments);
 }

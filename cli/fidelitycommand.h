@@ -1,7 +1,12 @@
 // varnolt fidelity: its usage and help (listed in the table of commands.cpp) and its run.
 #pragma once
 
+#include <string>
 #include <string_view>
+
+#include "commandline.h"
+#include "msxmusic.h"
+#include "translation.h"
 
 namespace varnolt::cli {
 
@@ -12,14 +17,24 @@ inline constexpr std::string_view kFidelityUsage =
 
 inline constexpr std::string_view kFidelityHelp =
     "fidelity measures how close the whole road comes to RECORDING: it analyses it, converts\n"
-    "the analysis for 3, 4 and 5 channels, plays each program as preview does and prints the\n"
+    "the analysis for %1, %2 and %3 channels, plays each program as preview does and prints the\n"
     "log-spectral distance of each to the recording, one line per channel count (Hann windows\n"
-    "of 46 ms a quarter apart, 32.7 to 8133.6 Hz, levels floored 60 dB down; lower is closer),\n"
+    "of 46 ms a quarter apart, %4 to %5 Hz, levels floored 60 dB down; lower is closer),\n"
     "and its short-time objective intelligibility (STOI, Taal et al. 2011: up to 1, higher is\n"
     "more intelligible); then the same of the analysis itself on eight channels, as vgm and\n"
     "rom play an analysis file. Nothing is written beside the recording.\n"
     "  --unit N           frame duration 1/N second: 15, 20, 30 or 60 (default 30)\n"
     "  --pick HOW         the analysis' order of sine waves, as analyse's --pick (default closest)\n";
+
+static_assert(msx::kChannelCounts.size() == 3, "the help lists three channel counts");
+
+// It measures each channel count and the octaves PLAY plays.
+inline std::string FidelityHelp() {
+    using msx::kChannelCounts;
+    return Format(kFidelityHelp.data(),
+                  {std::to_string(kChannelCounts[0]), std::to_string(kChannelCounts[1]),
+                   std::to_string(kChannelCounts[2]), Tenths(msx::kLowestPlayableHz), Tenths(msx::kHighestPlayableHz)});
+}
 
 // varnolt fidelity ..., past the preamble. Returns the exit status.
 int RunFidelityCommand(CommandArguments& arguments);

@@ -55,7 +55,7 @@ void PrintHelp() {
     Print(AllUsage());
     for (const Command& command : Commands()) {
         Print("\n");
-        PrintTranslated(command.help);
+        Print(command.help());
     }
     PrintTranslated("\nExit status: 0 success, 1 any failure (for check: any finding), 2 usage error.\n");
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "analysisfile.h"
+#include "chipfiles.h"
 #include "paths.h"
 #include "platform.h"
 #include "translation.h"
@@ -14,7 +15,7 @@ namespace varnolt {
 namespace {
 
 constexpr std::size_t kHeadBytes = 4096;
-constexpr std::int64_t kRomPageBytes = 8192;  // MSX cartridges come in whole pages
+constexpr auto kRomPageBytes = static_cast<std::int64_t>(msx::kCartridgePageBytes);
 
 bool IsTextByte(unsigned char byte) {
     return byte >= 0x20 || byte == '\t' || byte == '\n' || byte == '\r' || byte == '\f' || byte == 0x1A;
@@ -65,8 +66,8 @@ FileKindFound KindOfFile(const std::string& path) {
     if (std::all_of(head.begin(), head.end(), [](char c) { return IsTextByte(static_cast<unsigned char>(c)); })) {
         return {IsSvg(head) ? FileKind::Picture : FileKind::Text, {}};
     }
-    if (StartsWith(head, "Vgm ")) return {FileKind::VgmFile, {}};
-    if (StartsWith(head, "AB") && info.size % kRomPageBytes == 0) return {FileKind::CartridgeRom, {}};
+    if (StartsWith(head, msx::vgm::kIdentText)) return {FileKind::VgmFile, {}};
+    if (StartsWith(head, msx::kCartridgeId) && info.size % kRomPageBytes == 0) return {FileKind::CartridgeRom, {}};
     const bool wholeRecords = info.size >= kRecordBytes && info.size % kRecordBytes == 0;
     return {wholeRecords || NamesADatFile(path) ? FileKind::AnalysisFile : FileKind::BinaryData, {}};
 }

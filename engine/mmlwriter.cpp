@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "analysisfile.h"
+#include "msxmusic.h"
 #include "worktables.h"
 
 namespace varnolt {
@@ -30,10 +31,9 @@ constexpr std::string_view TempoHeader(int framesPerSecond) {
 // Rn lasts 60/n frames: the token for a run of 1 .. 6 rest frames.
 constexpr std::array<std::string_view, 7> kRestTokens = {"", "R60", "R30", "R20", "R15", "R12", "R10"};
 
-// LOAD keeps the first 255 characters of a line (CR LF not counted) and reads the rest as
-// a line without a number, so the whole program fails to load. A longer statement line
-// becomes two, of three frames each, numbered N and N + 5; half a line always fits.
-constexpr std::ptrdiff_t kLongestLine = 255;
+// A line longer than LOAD keeps would fail the whole program's load. A longer statement
+// line becomes two, of three frames each, numbered N and N + 5; half a line always fits.
+constexpr auto kLongestLine = static_cast<std::ptrdiff_t>(msx::kLongestLoadedLine);
 constexpr int kSplitLineNumberStep = 5;
 
 // A line kept whole is no longer than one split in two.

@@ -74,8 +74,8 @@ inline constexpr int FramesBeforeLine(int lineNumber) {
 inline constexpr std::array<std::string_view, 12> kNoteNames = {"C",  "C+", "D",  "D+", "E",  "F",
                                                                 "F+", "G",  "G+", "A",  "A+", "B"};
 
-// The most bytes the statements of six frames take: a line longer than LOAD keeps (255
-// characters) is split into two of three frames, each a five-digit number, " PLAY#2,",
+// The most bytes the statements of six frames take: a line longer than LOAD keeps
+// (msx::kLongestLoadedLine) is split into two of three frames, each a five-digit number, " PLAY#2,",
 // five strings of three "V15O8C+&" in quotes, the commas between them and CR LF.
 inline constexpr int kLongestHalfLineBytes = 5 + 8 + kNoteVolumeChannels * (2 + 3 * 8) + kNoteVolumeChannels - 1 + 2;
 inline constexpr int kLongestSixFramesBytes = 2 * kLongestHalfLineBytes;

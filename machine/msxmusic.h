@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "ym2413.h"
@@ -28,6 +29,11 @@ inline constexpr std::array<int, 3> kChannelCounts = {3, 4, 5};
 inline constexpr int kMostChannels = kChannelCounts.back();
 inline constexpr int kDefaultChannelCount = 4;
 static_assert(kMostChannels <= kFmChannelsOfTheSetUp);
+
+// LOAD of an ASCII program keeps the first 255 characters of a line (CR LF not counted)
+// and reads the rest as a line without a number: the writer keeps its lines within it,
+// check reports longer ones.
+inline constexpr std::size_t kLongestLoadedLine = 255;
 
 // The voice every string of a converted program plays ("@63"), which its set-up lines fill
 // with ym2413::kVoice63 through "_VOICE COPY(T,@63)".

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "basiclexer.h"
+#include "msxmusic.h"
 #include "programmemory.h"
 
 namespace varnolt::msx {
 
-// LOAD of an ASCII program keeps the first 255 bytes of a line; PLAY takes strings of
-// up to 255 characters.
-inline constexpr std::size_t kLongestLoadedLine = 255;
+// PLAY takes strings of up to 255 characters; LOAD's line, kLongestLoadedLine, is the
+// machine's.
 inline constexpr std::size_t kLongestPlayString = 255;
 
 struct ProgramFinding {

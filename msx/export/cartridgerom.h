@@ -8,11 +8,12 @@
 #include <cstdint>
 #include <string>
 
+#include "chipfiles.h"
 #include "registerstream.h"
 
 namespace varnolt::msx {
 
-inline constexpr std::size_t kRomBankBytes = 0x4000;
+// The bank, kRomBankBytes, is in chipfiles.h, where the engine recognises the images.
 inline constexpr std::size_t kRomMaxBanks = 256;  // the mapper's bank registers are a byte each
 
 // The stream as the player reads it, tick after tick: a register below kRomWaitBase is

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "chipfiles.h"
 #include "registerstream.h"
 
 namespace varnolt::msx {
@@ -16,7 +17,7 @@ namespace varnolt::msx {
 // The header's fields that a YM2413 log uses, by offset; each is 32 bits, little-endian.
 // Offsets that hold offsets count from the field itself. The rest of the 64 bytes is 0.
 namespace vgm {
-inline constexpr std::size_t kIdent = 0x00;         // kIdentText
+inline constexpr std::size_t kIdent = 0x00;         // kIdentText (chipfiles.h)
 inline constexpr std::size_t kEndOfFile = 0x04;     // offset of the file's end
 inline constexpr std::size_t kVersion = 0x08;       // BCD: 0x150 is 1.50
 inline constexpr std::size_t kYm2413Clock = 0x10;   // Hz
@@ -25,7 +26,6 @@ inline constexpr std::size_t kTotalSamples = 0x18;  // the music's length, in sa
 inline constexpr std::size_t kDataOffset = 0x34;    // offset of the commands (version 1.50 on)
 inline constexpr std::size_t kHeaderSize = 0x40;
 
-inline constexpr std::string_view kIdentText = "Vgm ";
 inline constexpr std::uint32_t kWrittenVersion = 0x150;
 inline constexpr std::uint32_t kFirstVersionWithDataOffset = 0x150;  // before it, the commands start at 0x40
 

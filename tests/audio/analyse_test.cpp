@@ -218,7 +218,7 @@ TEST(Analyse, AndPreviewSpeakJapaneseInAJapaneseLocale) {
     const ProcessResult analysed = RunVarnolt({"analyse", folder / "tone.wav"});
     ASSERT_EQ(analysed.status, 0) << analysed.err;
     EXPECT_EQ(analysed.out, folder / "tone.wav" + " \u2192 " + folder / "tone.dat" +
-                                ": 1/30 秒のフレーム 30 個（1.0 s）、部分音 30 個\n");
+                                ": 1/30 秒のフレーム 30 個（1.0 秒）、部分音 30 個\n");
     ASSERT_EQ(RunVarnolt({"convert", folder / "tone.dat"}).status, 0);
     const ProcessResult previewed = RunVarnolt({"preview", folder / "tone.txt"});
     ASSERT_EQ(previewed.status, 0) << previewed.err;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
+#include <string>
 #include <vector>
 
 #include "analysisstream.h"
@@ -119,6 +121,10 @@ TEST(VarnoltCommand, EveryHelpAndUsageErrorSpeaksJapaneseInAJapaneseLocale) {
         EXPECT_TRUE(inJapanese.out.starts_with(usage)) << command;
         EXPECT_NE(inJapanese.out.substr(usage.size()), inEnglish.out.substr(usage.size())) << command;
         EXPECT_NE(inJapanese.out.find("は"), std::string::npos) << command;
+        // The machine's figures are filled in, in both languages.
+        for (const std::string* help : {&inEnglish.out, &inJapanese.out}) {
+            EXPECT_FALSE(std::regex_search(*help, std::regex("%[1-9]"))) << command << ":\n" << *help;
+        }
     }
     EXPECT_NE(Varnolt(folder, {"--help"}).out.find("終了ステータス"), std::string::npos);
     // A usage error too.
@@ -310,20 +316,29 @@ TEST(VarnoltCommand, VgmAndRomWriteTheChipsFilesBesideTheProgram) {
     ScratchFolder folder;
     std::filesystem::copy_file(VARNOLT_EXAMPLES_DIR "/glide.txt", folder / "glide.txt");
     WriteFile(folder / "other.txt", "10 _MUSIC\r\n1000 PLAY#2,\"@2C\"\r\n");
+    // The converter's set-up lines and one string: one channel, said in the singular.
+    const std::string glide = ReadFile(folder / "glide.txt");
+    WriteFile(folder / "one.txt",
+              glide.substr(0, glide.find("1000 ")) + "1000 PLAY#2,\"@63T120L60V15O4A&A&A&A&A&A\"\r\n");
     ProcessOptions english{folder.Path().string()};
     english.locale = "C";
     const struct {
-        std::string command, extension, line, start, what;
+        std::string command, extension, line, start, what, oneChannel, oneChannelInJapanese;
     } cases[] = {
         {"vgm", ".vgm", "glide.txt → glide.vgm: 4.00 s from 4 channels, 154 register writes, 1 KB\n", "Vgm ",
-         "the VGM file"},
-        {"rom", ".rom", "glide.txt → glide.rom: 4.00 s from 4 channels, 154 register writes, 32 KB\n", "AB", "the ROM"},
+         "the VGM file", "one.txt → one.vgm: 0.20 s from 1 channel, 12 register writes, 1 KB\n",
+         "one.txt → one.vgm: 1 チャンネルから 0.20 秒、レジスタ書き込み 12 回、1 KB\n"},
+        {"rom", ".rom", "glide.txt → glide.rom: 4.00 s from 4 channels, 154 register writes, 32 KB\n", "AB", "the ROM",
+         "one.txt → one.rom: 0.20 s from 1 channel, 12 register writes, 32 KB\n",
+         "one.txt → one.rom: 1 チャンネルから 0.20 秒、レジスタ書き込み 12 回、32 KB\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
         const ProcessResult run = varnolt::testing::RunVarnolt({c.command, "glide.txt"}, english);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, c.line);
+        EXPECT_EQ(varnolt::testing::RunVarnolt({c.command, "one.txt"}, english).out, c.oneChannel);
+        EXPECT_EQ(Varnolt(folder, {c.command, "--force", "one.txt"}).out, c.oneChannelInJapanese);
         const std::string made = ReadFile(folder / ("glide" + c.extension));
         EXPECT_EQ(made.substr(0, c.start.size()), c.start);
         const std::string elsewhere = c.command + "/made" + c.extension;

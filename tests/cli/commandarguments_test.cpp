@@ -466,6 +466,7 @@ TEST(CommandUsageErrors, OfSeveralWrongArgumentsTheCommandTellsTheFirstItReads) 
         {{"plot", "--start", "-1", "--duration", "0", "a.dat"}, "--start must be from 0 to 31536000 seconds"},
         {{"plot", "--duration", "0", "-o", inFolder, inFolder},
          "--duration must be more than 0 and at most 31536000 seconds"},
+        {{"plot", "--duration", "31536000.5", "a.dat"}, "--duration must be more than 0 and at most 31536000 seconds"},
         // preview: operands, rate, output.
         {{"preview", "-o", "a", "--output", "b", "--rate", "1"}, "no FILE to preview"},
         {{"preview", "-o", "a", "--output", "b", "--rate", "1", "a.txt", "b.txt"}, "preview takes one FILE"},
@@ -487,6 +488,8 @@ TEST(CommandUsageErrors, OfSeveralWrongArgumentsTheCommandTellsTheFirstItReads) 
          "--min-freq and --max-freq must satisfy 0 <= min < max"},
         {{"analyse", "--start", "-1", "--duration", "0", "a.wav"}, "--start must be from 0 to 31536000 seconds"},
         {{"analyse", "--start", "3e14", "a.wav"}, "--start must be from 0 to 31536000 seconds"},
+        {{"analyse", "--start", "31536000.5", "--duration", "1e300", "a.wav"},
+         "--start must be from 0 to 31536000 seconds"},
         {{"analyse", "--duration", "0", "a.wav"}, "--duration must be more than 0 and at most 31536000 seconds"},
         {{"analyse", "--duration", "1e300", "a.wav"}, "--duration must be more than 0 and at most 31536000 seconds"},
     };

@@ -51,13 +51,14 @@ TEST(CommandTable, UsageAndHelpAgreeWithTheOptionsAndOperands) {
         const std::string usage(command.usage);
         EXPECT_TRUE(usage.starts_with("usage: varnolt " + std::string(command.name) + " ")) << usage;
         EXPECT_TRUE(usage.ends_with("\n"));
-        EXPECT_TRUE(command.help.starts_with(std::string(command.name) + " ")) << command.help;
-        EXPECT_TRUE(command.help.ends_with("\n"));
+        const std::string help = command.help();
+        EXPECT_TRUE(help.starts_with(std::string(command.name) + " ")) << help;
+        EXPECT_TRUE(help.ends_with("\n"));
         // "FILE..." in the usage exactly when the command takes more than one.
         EXPECT_NE(usage.find(command.operand), std::string::npos);
         EXPECT_EQ(usage.find(std::string(command.operand) + "...") == std::string::npos, command.oneOperand);
 
-        const std::vector<std::string> documented = OptionsInHelp(command.help);
+        const std::vector<std::string> documented = OptionsInHelp(help);
         std::set<std::string_view> distinct;
         for (const std::string_view option : command.options) {
             EXPECT_TRUE(option.starts_with("-")) << option;

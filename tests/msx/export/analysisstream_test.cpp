@@ -38,8 +38,10 @@ std::vector<RegisterWrite> After(const std::vector<RegisterWrite>& tail) {
     return writes;
 }
 
-std::array<PartialEntry, 8> Partials(std::initializer_list<PartialEntry> first) {
-    std::array<PartialEntry, 8> partials{};
+using Frame = std::array<PartialEntry, 8>;
+
+Frame Partials(std::initializer_list<PartialEntry> first) {
+    Frame partials{};
     std::copy(first.begin(), first.end(), partials.begin());
     return partials;
 }
@@ -60,95 +62,71 @@ AnalysisStream StreamOf(const std::string& bytes, int channels, int volume = 100
     return made;
 }
 
+std::vector<Frame> Repeated(std::size_t count, const Frame& frame) { return std::vector<Frame>(count, frame); }
+
+// The instrument, then channel 0 keyed on at A4 at full volume, then tail.
+std::vector<RegisterWrite> AfterA4KeyedOn(std::initializer_list<RegisterWrite> tail) {
+    std::vector<RegisterWrite> writes = {{0, 0x10, 0x22}, {0, 0x30, 0}, {0, 0x20, 0x17}};
+    writes.insert(writes.end(), tail.begin(), tail.end());
+    return After(writes);
+}
+
 TEST(AnalysisStream, WritesWhatEachAnalysisMakesTheChipDo) {
     const struct {
         const char* what;
-        std::string analysis;
+        std::vector<Frame> frames;
+        int unit;  // the trailer's
         int channels;
         std::vector<RegisterWrite> writes;
     } cases[] = {
-        {"a steady tone: keyed on once, let go at the end",
-         AnalysisFileBuilder().Frames(3, kLoud, kA4).Trailer(30).Bytes(), 1,
-         After({{0, 0x10, 0x22}, {0, 0x30, 0}, {0, 0x20, 0x17}, {3 * kFrame, 0x20, 0x07}})},
+        {"a steady tone: keyed on once, let go at the end", Repeated(3, AnalysisFileBuilder::Uniform(kLoud, kA4)), 30,
+         1, AfterA4KeyedOn({{3 * kFrame, 0x20, 0x07}})},
         {"a glide: the exact F-number (445 Hz: 293.3 rounds to 293), the next block, no key-on",
-         AnalysisFileBuilder()
-             .Frame(Partials({{kLoud, kA4}}))
-             .Frame(Partials({{kLoud, 4450}}))
-             .Frame(Partials({{kLoud, kA5}}))
-             .Trailer(30)
-             .Bytes(),
+         {Partials({{kLoud, kA4}}), Partials({{kLoud, 4450}}), Partials({{kLoud, kA5}})},
+         30,
          1,
-         After({{0, 0x10, 0x22},
-                {0, 0x30, 0},
-                {0, 0x20, 0x17},
-                {kFrame, 0x10, 0x25},
-                {2 * kFrame, 0x10, 0x22},
-                {2 * kFrame, 0x20, 0x19},
-                {3 * kFrame, 0x20, 0x09}})},
+         AfterA4KeyedOn(
+             {{kFrame, 0x10, 0x25}, {2 * kFrame, 0x10, 0x22}, {2 * kFrame, 0x20, 0x19}, {3 * kFrame, 0x20, 0x09}})},
         {"a partial that stops and restarts: key off, then on again with what the chip holds",
-         AnalysisFileBuilder()
-             .Frame(Partials({{kLoud, kA4}}))
-             .Frame(Partials({}))
-             .Frame(Partials({{kLoud, kA4}}))
-             .Trailer(30)
-             .Bytes(),
+         {Partials({{kLoud, kA4}}), Partials({}), Partials({{kLoud, kA4}})},
+         30,
          1,
-         After({{0, 0x10, 0x22},
-                {0, 0x30, 0},
-                {0, 0x20, 0x17},
-                {kFrame, 0x20, 0x07},
-                {2 * kFrame, 0x20, 0x17},
-                {3 * kFrame, 0x20, 0x07}})},
+         AfterA4KeyedOn({{kFrame, 0x20, 0x07}, {2 * kFrame, 0x20, 0x17}, {3 * kFrame, 0x20, 0x07}})},
         {"more partials than channels, swapped in the second frame: each channel keeps its "
          "partial, the third is not played",
-         AnalysisFileBuilder()
-             .Frame(Partials({{kLoud, kA4}, {LevelDown(6), kA5}, {kLoud, 13200}}))
-             .Frame(Partials({{LevelDown(6), kA5}, {kLoud, kA4}, {kLoud, 13200}}))
-             .Trailer(30)
-             .Bytes(),
+         {Partials({{kLoud, kA4}, {LevelDown(6), kA5}, {kLoud, 13200}}),
+          Partials({{LevelDown(6), kA5}, {kLoud, kA4}, {kLoud, 13200}})},
+         30,
          2,
-         After({{0, 0x10, 0x22},
-                {0, 0x30, 0},
-                {0, 0x20, 0x17},
-                {0, 0x11, 0x22},
-                {0, 0x31, 2},
-                {0, 0x21, 0x19},
-                {2 * kFrame, 0x20, 0x07},
-                {2 * kFrame, 0x21, 0x09}})},
-        {"silence: the instrument alone", AnalysisFileBuilder().Frames(4, 0, 0).Trailer(30).Bytes(), 3, After({})},
+         AfterA4KeyedOn(
+             {{0, 0x11, 0x22}, {0, 0x31, 2}, {0, 0x21, 0x19}, {2 * kFrame, 0x20, 0x07}, {2 * kFrame, 0x21, 0x09}})},
+        {"silence: the instrument alone", Repeated(4, Partials({})), 30, 3, After({})},
         {"the 45 dB edge: 369 of 65535 is 44.99 dB down and sounds at step 15, 368 is 45.01 dB and does not",
-         AnalysisFileBuilder().Frame(Partials({{kLoud, kA4}, {369, kA4}, {368, kA4}})).Trailer(30).Bytes(), 3,
-         After({{0, 0x10, 0x22},
-                {0, 0x30, 0},
-                {0, 0x20, 0x17},
-                {0, 0x11, 0x22},
-                {0, 0x31, 15},
-                {0, 0x21, 0x17},
-                {kFrame, 0x20, 0x07},
-                {kFrame, 0x21, 0x07}})},
+         {Partials({{kLoud, kA4}, {369, kA4}, {368, kA4}})},
+         30,
+         3,
+         AfterA4KeyedOn({{0, 0x11, 0x22}, {0, 0x31, 15}, {0, 0x21, 0x17}, {kFrame, 0x20, 0x07}, {kFrame, 0x21, 0x07}})},
         {"the nearest 3 dB step: 7.4 dB down is step 2, 7.6 dB step 3, with the key held",
-         AnalysisFileBuilder()
-             .Frame(Partials({{kLoud, kA4}, {LevelDown(7.4), kA5}}))
-             .Frame(Partials({{kLoud, kA4}, {LevelDown(7.6), kA5}}))
-             .Trailer(60)
-             .Bytes(),
+         {Partials({{kLoud, kA4}, {LevelDown(7.4), kA5}}), Partials({{kLoud, kA4}, {LevelDown(7.6), kA5}})},
+         60,
          2,
-         After({{0, 0x10, 0x22},
-                {0, 0x30, 0},
-                {0, 0x20, 0x17},
-                {0, 0x11, 0x22},
-                {0, 0x31, 2},
-                {0, 0x21, 0x19},
-                {kTick, 0x31, 3},
-                {2 * kTick, 0x20, 0x07},
-                {2 * kTick, 0x21, 0x09}})},
+         AfterA4KeyedOn({{0, 0x11, 0x22},
+                         {0, 0x31, 2},
+                         {0, 0x21, 0x19},
+                         {kTick, 0x31, 3},
+                         {2 * kTick, 0x20, 0x07},
+                         {2 * kTick, 0x21, 0x09}})},
         {"what the chip cannot play is silence: 0 Hz and above F-number 511 in block 7",
-         AnalysisFileBuilder().Frame(Partials({{kLoud, 0}, {kLoud, 130000}})).Trailer(15).Bytes(), 2, After({})},
+         {Partials({{kLoud, 0}, {kLoud, 130000}})},
+         15,
+         2,
+         After({})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const AnalysisStream made = StreamOf(c.analysis, c.channels);
-        EXPECT_EQ(made.stream.writes, c.writes);
+        AnalysisFileBuilder analysis;
+        for (const Frame& frame : c.frames) analysis.Frame(frame);
+        EXPECT_EQ(StreamOf(analysis.Trailer(c.unit).Bytes(), c.channels).stream.writes, c.writes);
     }
 }
 
