@@ -25,14 +25,14 @@ RecordingAnalysis::RecordingAnalysis(const std::string& path, const RecordingPar
     if (frameCount_ > part.mostFrames) problem_ = RecordingPartProblem::TooManyFrames;
 }
 
-std::string RecordingAnalysis::Run(const AnalysisProgressFunction& progress) {
+std::string RecordingAnalysis::Run(const AnalysisProgressFunction& progress, const SamplesReadFunction& onRead) {
     const double rate = SampleRate();
     const int fps = part_.framesPerSecond;
     AnalysisSettings settings = part_.settings;
     settings.maxFrequency = std::min(settings.maxFrequency, rate / 2);
     settings.maxPartials = PeaksToChooseFrom(part_.pick, part_.settings.maxPartials);
     SinusoidalAnalyser analyser(reader_.Info().sampleRate, settings);
-    WindowedStretch stretch(reader_, firstSample_, sampleCount_);
+    WindowedStretch stretch(reader_, firstSample_, sampleCount_, onRead);
     std::vector<double> window(static_cast<std::size_t>(analyser.WindowLength()));
     PartialFrames frames(static_cast<std::size_t>(frameCount_));
     partialCount_ = 0;
@@ -43,6 +43,7 @@ std::string RecordingAnalysis::Run(const AnalysisProgressFunction& progress) {
         frames[f] = analyser.Analyse(window.data());
         if (progress) progress(f + 1, steps);
     }
+    stretch.ReadRest();
     PickPartials(frames, part_.pick, reader_.Info().sampleRate, part_.settings.maxPartials, [&](std::size_t f) {
         if (progress) progress(frameCount_ + static_cast<std::int64_t>(f) + 1, steps);
     });

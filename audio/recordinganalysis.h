@@ -45,19 +45,19 @@ public:
     RecordingAnalysis(const std::string& path, const RecordingPart& part);
 
     RecordingPartProblem Problem() const { return problem_; }
+    int SampleRate() const { return reader_.Info().sampleRate; }
     double RecordingSeconds() const { return static_cast<double>(reader_.Info().frames) / SampleRate(); }
     double PartSeconds() const { return static_cast<double>(sampleCount_) / SampleRate(); }
     std::int64_t FrameCount() const { return frameCount_; }
 
     // Analyses every frame of the part (which must have no problem) and returns the
-    // analysis file's bytes.
-    std::string Run(const AnalysisProgressFunction& progress);
+    // analysis file's bytes. onRead, when given, sees every sample of the part once, in
+    // order, as it is read: a measure of the recording needs no reading of its own.
+    std::string Run(const AnalysisProgressFunction& progress, const SamplesReadFunction& onRead = nullptr);
     // The partials found by Run, silent ones not counted.
     std::size_t PartialCount() const { return partialCount_; }
 
 private:
-    double SampleRate() const { return reader_.Info().sampleRate; }
-
     MonoSoundReader reader_;
     RecordingPart part_;
     RecordingPartProblem problem_ = RecordingPartProblem::None;

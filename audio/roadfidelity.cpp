@@ -1,7 +1,7 @@
 #include "roadfidelity.h"
 
 #include <algorithm>
-#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,6 +14,7 @@
 #include "outcome.h"
 #include "programpreview.h"
 #include "programscore.h"
+#include "pulledsound.h"
 #include "recordinganalysis.h"
 #include "registerstream.h"
 #include "sinusoidal.h"
@@ -32,6 +33,7 @@ public:
 
     int Rate() const { return reader_.Info().sampleRate; }
     bool Ended() const { return left_ == 0; }
+    std::int64_t Length() const { return reader_.Info().frames; }
 
     // The next samples, up to count: fewer only at the end.
     std::span<const double> Next(std::size_t count) {
@@ -41,13 +43,6 @@ public:
         // A recording shorter than its header said ends where its samples do.
         left_ = got < wanted ? 0 : left_ - static_cast<std::int64_t>(got);
         return {block_.data(), got};
-    }
-
-    // The next count samples, silence past the end.
-    std::span<const double> NextPadded(std::size_t count) {
-        const std::size_t got = Next(count).size();
-        std::fill(block_.begin() + static_cast<std::ptrdiff_t>(got), block_.end(), 0.0);
-        return block_;
     }
 
 private:
@@ -61,12 +56,12 @@ private:
 RoadFidelity MeasureRoadFidelity(const std::string& recording, int framesPerSecond, PartialPick pick,
                                  std::span<const int> channelCounts, const FidelityProgressFunction& progress) {
     RoadFidelity fidelity;
-    // Each stage's steps scaled to a share of kShare.
+    // The analysis and the measuring, each a share of kShare per sound measured.
     constexpr std::int64_t kShare = 1000;
-    // The analysis, each program, and the analysis' own stream.
-    const auto total = kShare * static_cast<std::int64_t>(2 + channelCounts.size());
-    const auto report = [&](std::int64_t stage, std::int64_t done, std::int64_t steps) {
-        if (progress && steps > 0) progress(stage * kShare + done * kShare / steps, total);
+    const auto sounds = static_cast<std::int64_t>(channelCounts.size() + 1);
+    const std::int64_t total = kShare * (1 + sounds);
+    const auto report = [&](std::int64_t done, std::int64_t steps, std::int64_t first, std::int64_t shares) {
+        if (progress && steps > 0) progress(first + done * shares / steps, total);
     };
     RecordingPart part;
     part.framesPerSecond = framesPerSecond;
@@ -78,75 +73,98 @@ RoadFidelity MeasureRoadFidelity(const std::string& recording, int framesPerSeco
                                          : "the recording holds no sound");
         return fidelity;
     }
-    const std::string analysisBytes =
-        analysis.Run([&](std::int64_t done, std::int64_t steps) { report(0, done, steps); });
-
-    // The recording is read a block at a time, once for its loudest window and once again
-    // beside each program's sound: no sound is ever in memory whole.
-    RecordingBlocks first(recording);
-    const int sampleRate = first.Rate();
+    // The first reading of the recording is the analysis', which the meters' first pass (the
+    // recording alone) sees as it goes.
+    const int sampleRate = analysis.SampleRate();
     SpectralDistanceMeter reference(sampleRate, kLowestPlayableHz, kHighestPlayableHz);
     IntelligibilityMeter intelligible(sampleRate);
-    while (!first.Ended()) {
-        const std::span<const double> block = first.Next(msx::kRenderBlockSamples);
-        reference.AddReference(block);
-        intelligible.AddReference(block);
-    }
+    const std::string analysisBytes =
+        analysis.Run([&](std::int64_t done, std::int64_t steps) { report(done, steps, 0, kShare); },
+                     [&](std::span<const double> samples) {
+                         reference.AddReference(samples);
+                         intelligible.AddReference(samples);
+                     });
 
-    std::int64_t stage = 1;
-    // One sound against the recording: render writes it into the sink given, a block at a
-    // time; the recording goes on past its end against silence.
-    const auto measure =
-        [&](const std::function<void(const msx::SampleSink&, const msx::RenderProgressFunction&)>& render) {
-            SpectralDistanceMeter meter = reference;
-            IntelligibilityMeter intelligibility = intelligible;
-            RecordingBlocks original(recording);
-            render(
-                [&](std::span<const double> block) {
-                    const std::span<const double> heard = original.NextPadded(block.size());
-                    meter.AddBoth(heard, block);
-                    intelligibility.AddBoth(heard, block);
-                },
-                [&](std::int64_t done, std::int64_t samples) { report(stage, done, samples); });
-            std::vector<double> silence;
-            while (!original.Ended()) {
-                const std::span<const double> block = original.Next(msx::kRenderBlockSamples);
-                silence.assign(block.size(), 0.0);
-                meter.AddBoth(block, silence);
-                intelligibility.AddBoth(block, silence);
-            }
-            report(stage++, 1, 1);
-            return std::pair{meter.Result(), intelligibility.Result()};
-        };
+    // What each road plays: the programs of every channel count, as convert makes them
+    // (volume 100), then the analysis itself on every channel it has, as vgm and rom play it.
+    std::vector<msx::ProgramScore> scores;
+    scores.reserve(channelCounts.size());
     for (const int channelCount : channelCounts) {
-        std::pair<double, std::optional<double>> measured;
         const ConversionOptions options{.framesPerSecond = framesPerSecond, .channelCount = channelCount};
         const Outcome made = MakeProgram(AnalysisBytesOf(analysisBytes), options, [&](const WrittenProgram& program) {
-            const msx::ProgramScore score = msx::ScoreOfProgram(program.text, msx::kLongestScoreTicks);
-            measured = measure([&](const msx::SampleSink& sink, const msx::RenderProgressFunction& rendered) {
-                if (score.problems.empty()) msx::RenderScoreInBlocks(score.channels, sampleRate, sink, rendered);
-            });
+            scores.push_back(msx::ScoreOfProgram(program.text, msx::kLongestScoreTicks));
         });
         if (!made.Succeeded()) {
             fidelity.problem = OutcomeText(made);
             return fidelity;
         }
-        fidelity.channels.push_back({channelCount, measured.first, measured.second});
     }
-    // The analysis itself on every channel it has, as vgm and rom play it.
     const ConversionOptions direct{.framesPerSecond = framesPerSecond, .channelCount = msx::kDefaultAnalysisChannels};
     msx::AnalysisStream stream;
     if (const Outcome made = msx::StreamOfAnalysis(AnalysisBytesOf(analysisBytes), direct, stream); !made.Succeeded()) {
         fidelity.problem = OutcomeText(made);
         return fidelity;
     }
-    const auto [distance, intelligibility] =
-        measure([&](const msx::SampleSink& sink, const msx::RenderProgressFunction& rendered) {
-            msx::RenderStreamInBlocks(stream.stream, msx::kDefaultAnalysisChannels,
-                                      msx::LoudestChannelSum(stream.stream, msx::kDefaultAnalysisChannels), sampleRate,
-                                      sink, rendered);
-        });
-    fidelity.direct = {msx::kDefaultAnalysisChannels, distance, intelligibility};
+
+    // The second reading: every sound rendered side by side and measured against it, each
+    // meter a copy of the first pass's. A sound shorter than the recording goes on as
+    // silence, a longer one against silence past the recording's end.
+    std::vector<std::unique_ptr<PulledSound>> rendered;
+    rendered.reserve(scores.size() + 1);
+    for (const msx::ProgramScore& score : scores) {
+        rendered.push_back(std::make_unique<PulledSound>([&score, sampleRate](const msx::SampleSink& sink) {
+            if (score.problems.empty()) msx::RenderScoreInBlocks(score.channels, sampleRate, sink);
+        }));
+    }
+    rendered.push_back(std::make_unique<PulledSound>([&stream, sampleRate](const msx::SampleSink& sink) {
+        msx::RenderStreamInBlocks(stream.stream, msx::kDefaultAnalysisChannels,
+                                  msx::LoudestChannelSum(stream.stream, msx::kDefaultAnalysisChannels), sampleRate,
+                                  sink);
+    }));
+    std::vector<SpectralDistanceMeter> distances(rendered.size(), reference);
+    std::vector<IntelligibilityMeter> intelligibilities(rendered.size(), intelligible);
+    std::vector<bool> ended(rendered.size(), false);
+    std::vector<std::span<const double>> blocks(rendered.size());
+    RecordingBlocks original(recording);
+    const std::int64_t recordingSamples = std::max<std::int64_t>(original.Length(), 1);
+    std::int64_t position = 0;
+    std::vector<double> heard;
+    std::vector<double> silence;
+    for (;;) {
+        std::size_t longest = 0;
+        for (std::size_t i = 0; i < rendered.size(); ++i) {
+            blocks[i] = ended[i] ? std::span<const double>() : rendered[i]->Next();
+            ended[i] = blocks[i].empty();
+            longest = std::max(longest, blocks[i].size());
+        }
+        if (longest == 0 && original.Ended()) break;
+        // The recording's next samples, as many as the longest block (a block of its own
+        // once every sound has ended), and silence past its end.
+        const std::span<const double> got = original.Next(longest == 0 ? msx::kRenderBlockSamples : longest);
+        heard.assign(got.begin(), got.end());
+        const std::size_t real = heard.size();
+        heard.resize(std::max(longest, real), 0.0);
+        silence.assign(heard.size(), 0.0);
+        for (std::size_t i = 0; i < rendered.size(); ++i) {
+            const std::span<const double> both(heard.data(), blocks[i].size());
+            if (!blocks[i].empty()) {
+                distances[i].AddBoth(both, blocks[i]);
+                intelligibilities[i].AddBoth(both, blocks[i]);
+            }
+            if (real > blocks[i].size()) {
+                const std::span<const double> alone(heard.data() + blocks[i].size(), real - blocks[i].size());
+                const std::span<const double> quiet(silence.data(), alone.size());
+                distances[i].AddBoth(alone, quiet);
+                intelligibilities[i].AddBoth(alone, quiet);
+            }
+        }
+        position += static_cast<std::int64_t>(heard.size());
+        report(std::min(position, recordingSamples), recordingSamples, kShare, kShare * sounds);
+    }
+    for (std::size_t i = 0; i < channelCounts.size(); ++i) {
+        fidelity.channels.push_back({channelCounts[i], distances[i].Result(), intelligibilities[i].Result()});
+    }
+    fidelity.direct = {msx::kDefaultAnalysisChannels, distances.back().Result(), intelligibilities.back().Result()};
     return fidelity;
 }
 

@@ -32,10 +32,11 @@ struct RoadFidelity {
 // pick), the analysis converted as convert does (volume 100) for each channel count, each
 // program rendered as preview renders it at the recording's sample rate, its distance to
 // the recording over the octaves the MSX plays (32.7 to 8133.6 Hz) and its intelligibility
-// measured against the recording, in the same passes over both; then the same of the
-// analysis' own register stream on eight channels (the direct road). The analysis stays
-// in memory. Throws SoundFileError when the recording cannot be read. progress, when given,
-// sees how far it is: the analysis and each channel count as equal shares.
+// measured against the recording; then the same of the analysis' own register stream on
+// eight channels (the direct road). The recording is read twice: once by the analysis,
+// whose reading the meters' first pass sees, and once beside every sound, all rendered side
+// by side. The analysis stays in memory. Throws SoundFileError when the recording cannot be
+// read. progress, when given, sees how far it is: the analysis and each sound as equal shares.
 using FidelityProgressFunction = std::function<void(std::int64_t done, std::int64_t total)>;
 RoadFidelity MeasureRoadFidelity(const std::string& recording, int framesPerSecond, PartialPick pick,
                                  std::span<const int> channelCounts,

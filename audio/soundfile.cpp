@@ -82,9 +82,34 @@ std::size_t MonoSoundReader::Read(double* out, std::size_t count) {
     return static_cast<std::size_t>(got);
 }
 
-WindowedStretch::WindowedStretch(MonoSoundReader& reader, std::int64_t firstSample, std::int64_t sampleCount)
-    : reader_(reader), sampleCount_(sampleCount) {
+WindowedStretch::WindowedStretch(MonoSoundReader& reader, std::int64_t firstSample, std::int64_t sampleCount,
+                                 SamplesReadFunction onRead)
+    : reader_(reader), onRead_(std::move(onRead)), sampleCount_(sampleCount) {
     reader_.SeekTo(firstSample);
+}
+
+bool WindowedStretch::ReadMore(std::size_t count) {
+    const std::size_t kept = buffer_.size();
+    buffer_.resize(kept + count);
+    const std::size_t got = reader_.Read(buffer_.data() + kept, count);
+    buffer_.resize(kept + got);
+    samplesRead_ += static_cast<std::int64_t>(got);
+    if (onRead_ && got > 0) onRead_(std::span<const double>(buffer_.data() + kept, got));
+    // A recording shorter than its header said: the rest is silence.
+    if (got < count) sampleCount_ = samplesRead_;
+    return got == count;
+}
+
+void WindowedStretch::ReadRest() {
+    constexpr std::size_t kBlock = std::size_t{1} << 16;
+    if (!onRead_) return;
+    bool more = true;
+    while (more && samplesRead_ < sampleCount_) {
+        // No window needs these: only the last block is kept at a time.
+        bufferStart_ += static_cast<std::int64_t>(buffer_.size());
+        buffer_.clear();
+        more = ReadMore(static_cast<std::size_t>(std::min<std::int64_t>(sampleCount_ - samplesRead_, kBlock)));
+    }
 }
 
 void WindowedStretch::Window(std::int64_t centre, int length, double* out) {
@@ -97,16 +122,7 @@ void WindowedStretch::Window(std::int64_t centre, int length, double* out) {
         buffer_.erase(buffer_.begin(), buffer_.begin() + drop);
         bufferStart_ += drop;
     }
-    if (end > samplesRead_) {
-        const auto wanted = static_cast<std::size_t>(end - samplesRead_);
-        const std::size_t kept = buffer_.size();
-        buffer_.resize(kept + wanted);
-        const std::size_t got = reader_.Read(buffer_.data() + kept, wanted);
-        buffer_.resize(kept + got);
-        samplesRead_ += static_cast<std::int64_t>(got);
-        // A recording shorter than its header said: the rest is silence.
-        if (got < wanted) sampleCount_ = samplesRead_;
-    }
+    if (end > samplesRead_) ReadMore(static_cast<std::size_t>(end - samplesRead_));
     for (int j = 0; j < length; ++j) {
         const std::int64_t index = first + j;
         const bool inside = index >= bufferStart_ && index < bufferStart_ + static_cast<std::int64_t>(buffer_.size());

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -59,15 +60,25 @@ std::vector<double> ReadWholeMono(const std::string& path, int& sampleRate);
 // A stretch of a recording seen through windows centred on ever later instants. Only
 // the samples the next windows may still need are kept, so any length fits in memory.
 // Instants outside the stretch read as silence.
+// Sees every sample of the stretch once, in order, as it is read.
+using SamplesReadFunction = std::function<void(std::span<const double> samples)>;
+
 class WindowedStretch {
 public:
-    WindowedStretch(MonoSoundReader& reader, std::int64_t firstSample, std::int64_t sampleCount);
+    WindowedStretch(MonoSoundReader& reader, std::int64_t firstSample, std::int64_t sampleCount,
+                    SamplesReadFunction onRead = nullptr);
     // Fills out[0 .. length-1] with the samples centre - length/2 .. centre + length/2
     // (length odd), relative to the stretch's first sample. Centres must not decrease.
     void Window(std::int64_t centre, int length, double* out);
+    // Reads what no window reached, to the stretch's end, for onRead alone.
+    void ReadRest();
 
 private:
+    // Appends up to count samples to the buffer, handing them to onRead_; false at the end.
+    bool ReadMore(std::size_t count);
+
     MonoSoundReader& reader_;
+    SamplesReadFunction onRead_;
     std::int64_t sampleCount_;
     std::int64_t bufferStart_ = 0;  // stretch index of buffer_[0]
     std::int64_t samplesRead_ = 0;
