@@ -35,12 +35,12 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::span<const double> block_;
-    bool posted_ = false;    // block_ is handed over and not yet given back
-    bool held_ = false;      // the puller has taken block_
-    bool ended_ = false;     // the renderer returned or threw
-    bool stopped_ = false;   // the puller is gone
+    bool posted_ = false;   // block_ is handed over and not yet given back
+    bool held_ = false;     // the puller has taken block_
+    bool ended_ = false;    // the renderer returned or threw
+    bool stopped_ = false;  // the puller is gone
     std::exception_ptr failure_;
-    std::thread thread_;     // last: it starts once everything above is made
+    std::thread thread_;  // last: it starts once everything above is made
 };
 
 }  // namespace varnolt::audio

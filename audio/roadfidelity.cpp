@@ -1,6 +1,7 @@
 #include "roadfidelity.h"
 
 #include <algorithm>
+#include <future>
 #include <memory>
 #include <optional>
 #include <span>
@@ -145,7 +146,8 @@ RoadFidelity MeasureRoadFidelity(const std::string& recording, int framesPerSeco
         const std::size_t real = heard.size();
         heard.resize(std::max(longest, real), 0.0);
         silence.assign(heard.size(), 0.0);
-        for (std::size_t i = 0; i < rendered.size(); ++i) {
+        // Each sound's meters on a thread of their own: they share only what they read.
+        const auto measure = [&](std::size_t i) {
             const std::span<const double> both(heard.data(), blocks[i].size());
             if (!blocks[i].empty()) {
                 distances[i].AddBoth(both, blocks[i]);
@@ -157,7 +159,13 @@ RoadFidelity MeasureRoadFidelity(const std::string& recording, int framesPerSeco
                 distances[i].AddBoth(alone, quiet);
                 intelligibilities[i].AddBoth(alone, quiet);
             }
-        }
+        };
+        std::vector<std::future<void>> measuring;
+        measuring.reserve(rendered.size());
+        for (std::size_t i = 1; i < rendered.size(); ++i)
+            measuring.push_back(std::async(std::launch::async, measure, i));
+        measure(0);
+        for (std::future<void>& measured : measuring) measured.get();
         position += static_cast<std::int64_t>(heard.size());
         report(std::min(position, recordingSamples), recordingSamples, kShare, kShare * sounds);
     }

@@ -108,9 +108,8 @@ TEST(RoadFidelity, ReadsTheRecordingTwiceAndMeasuresEachSoundAsIfAlone) {
         std::vector<double> sound;
         ASSERT_TRUE(MakeProgram(AnalysisBytesOf(analysis), options, [&](const WrittenProgram& program) {
                         const msx::ProgramScore score = msx::ScoreOfProgram(program.text, msx::kLongestScoreTicks);
-                        sound = Collect([&](const msx::SampleSink& sink) {
-                            msx::RenderScoreInBlocks(score.channels, rate, sink);
-                        });
+                        sound = Collect(
+                            [&](const msx::SampleSink& sink) { msx::RenderScoreInBlocks(score.channels, rate, sink); });
                     }).Succeeded());
         lengths.push_back(sound.size());
         pairs.emplace_back(measured.channels[i], MeasureAlone(recording, sound, rate));
