@@ -145,7 +145,7 @@ const AnalyserCase kAnalyserCases[] = {
 
 class Analyser : public ::testing::TestWithParam<AnalyserCase> {};
 
-// The tolerances the README states: 0.5 Hz, or 0.1 % above 500 Hz, and 0.5 dB.
+// The tolerances docs/commands.md states: 0.5 Hz, or 0.1 % above 500 Hz, and 0.5 dB.
 TEST_P(Analyser, FindsTheSinesLoudestFirstWithinTheTolerances) {
     const AnalyserCase& c = GetParam();
     SinusoidalAnalyser analyser(c.rate, c.settings);

@@ -434,7 +434,7 @@ Previewed PreviewOf(const ScratchFolder& folder, const std::string& name) {
 // name: the program's; label: what the figures are headed with.
 void Report(const ScratchFolder& folder, const std::string& name, const std::string& label, double previewSeconds,
             const ChipRecording& chip, const Comparison& c, bool bounded = true) {
-    // Kept for a look (and the README's picture) where VARNOLT_CHIP_RECORDINGS names a folder.
+    // Kept for a look (and docs/measurements.md's picture) where VARNOLT_CHIP_RECORDINGS names a folder.
     if (const char* keep = std::getenv("VARNOLT_CHIP_RECORDINGS")) {
         std::filesystem::copy_file(folder / "chip.wav", std::string(keep) + "/" + label + ".chip.wav",
                                    std::filesystem::copy_options::overwrite_existing);

@@ -1,5 +1,5 @@
 // chip_picture PREVIEW.wav CHIP.wav OUT.svg [SECONDS]: the preview and openMSX's recording
-// of one program side by side, as the README shows them: the same 30 ms of both waveforms
+// of one program side by side, as docs/measurements.md shows them: the same 30 ms of both waveforms
 // from SECONDS on (default 1.5), and under them the level of every 1/30 s of both.
 #include <algorithm>
 #include <cmath>
