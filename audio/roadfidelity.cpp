@@ -32,7 +32,6 @@ class RecordingBlocks {
 public:
     explicit RecordingBlocks(const std::string& path) : reader_(path), left_(reader_.Info().frames) {}
 
-    int Rate() const { return reader_.Info().sampleRate; }
     bool Ended() const { return left_ == 0; }
     std::int64_t Length() const { return reader_.Info().frames; }
 

@@ -57,12 +57,12 @@ private:
 // The whole recording as the analysis hears it, its channels mixed to one, and its rate.
 std::vector<double> ReadWholeMono(const std::string& path, int& sampleRate);
 
+// Sees every sample of a stretch once, in order, as it is read.
+using SamplesReadFunction = std::function<void(std::span<const double> samples)>;
+
 // A stretch of a recording seen through windows centred on ever later instants. Only
 // the samples the next windows may still need are kept, so any length fits in memory.
 // Instants outside the stretch read as silence.
-// Sees every sample of the stretch once, in order, as it is read.
-using SamplesReadFunction = std::function<void(std::span<const double> samples)>;
-
 class WindowedStretch {
 public:
     WindowedStretch(MonoSoundReader& reader, std::int64_t firstSample, std::int64_t sampleCount,

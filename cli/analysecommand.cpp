@@ -23,7 +23,6 @@
 #include "progress.h"
 #include "recordinganalysis.h"
 #include "sinusoidal.h"
-#include "soundpart.h"
 
 namespace varnolt::cli {
 
@@ -148,8 +147,7 @@ int RunAnalyseCommand(CommandArguments& arguments) {
     part.durationSeconds = duration;
     arguments.Require(part.settings.minFrequency >= 0 && part.settings.maxFrequency > part.settings.minFrequency,
                       Translated("--min-freq and --max-freq must satisfy 0 <= min < max"));
-    const std::string bounds = PartBoundsProblem(part.startSeconds, duration);
-    arguments.Require(bounds.empty(), bounds);
+    arguments.RequirePart(part.startSeconds, duration);
     if (arguments.Failed()) return arguments.UsageError();
 
     if (part.settings.maxFrequency > audio::kHighestPlayableHz) {

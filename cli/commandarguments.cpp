@@ -12,6 +12,7 @@
 #include "files.h"
 #include "language.h"
 #include "msxmusic.h"
+#include "soundpart.h"
 
 namespace varnolt::cli {
 
@@ -139,6 +140,11 @@ std::optional<double> CommandArguments::Number(const std::string& name) {
 
 void CommandArguments::Require(bool holds, const std::string& problem) {
     if (!holds) Refuse(problem);
+}
+
+void CommandArguments::RequirePart(double startSeconds, const std::optional<double>& durationSeconds) {
+    const std::string problem = PartBoundsProblem(startSeconds, durationSeconds);
+    Require(problem.empty(), problem);
 }
 
 int CommandArguments::UsageError() const { return cli::UsageError(problem_, command_.usage); }

@@ -58,6 +58,8 @@ public:
     std::optional<double> Number(const std::string& name);
     // A command's own check: when holds is false, problem is reported (unless one was found first).
     void Require(bool holds, const std::string& problem);
+    // The part --start and --duration choose, held to the bounds of every part of a sound.
+    void RequirePart(double startSeconds, const std::optional<double>& durationSeconds);
 
     bool Failed() const { return !problem_.empty(); }
     // Prints the first problem and the command's usage; returns the usage exit code.

@@ -85,17 +85,13 @@ bool PrintOutcome(const Outcome& outcome, const std::string& prefix, bool unitFr
     return succeeded;
 }
 
-std::string Seconds(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f s", seconds);
-    return text;
-}
-
 std::string Tenths(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", value);
     return text;
 }
+
+std::string Seconds(double seconds) { return Tenths(seconds) + " s"; }
 
 std::string Alternatives(std::span<const int> values) {
     std::string text;

@@ -15,7 +15,6 @@
 #include "language.h"
 #include "paths.h"
 #include "plotsvg.h"
-#include "soundpart.h"
 
 namespace varnolt::cli {
 
@@ -28,8 +27,7 @@ int RunPlotCommand(CommandArguments& arguments) {
     const std::optional<double> start = arguments.Number("--start");
     const std::vector<std::string>& files = arguments.Operands();
     const std::optional<std::string> givenOutput = arguments.Output();
-    const std::string bounds = PartBoundsProblem(start.value_or(0.0), duration);
-    arguments.Require(bounds.empty(), bounds);
+    arguments.RequirePart(start.value_or(0.0), duration);
     if (arguments.Failed()) return arguments.UsageError();
     std::optional<plot::PlotPart> part;
     if (start || duration) part = plot::PlotPart{start.value_or(0.0), duration};
