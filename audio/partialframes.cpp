@@ -17,21 +17,18 @@ std::int32_t ToField(double value) {
 
 }  // namespace
 
-std::string EncodePartialFrames(const PartialFrames& frames, int framesPerSecond) {
-    std::string bytes((frames.size() + 1) * kRecordBytes, '\0');
-    auto* image = reinterpret_cast<std::uint8_t*>(bytes.data());
+Analysis AnalysisOfPartialFrames(const PartialFrames& frames, int framesPerSecond) {
+    Analysis analysis;
+    analysis.frames.resize(frames.size());
+    analysis.frameRateCode = framesPerSecond;
     for (std::size_t f = 0; f < frames.size(); ++f) {
         const std::size_t count = std::min<std::size_t>(frames[f].size(), kPartialsPerFrame);
         for (std::size_t p = 0; p < count; ++p) {
-            const Partial& partial = frames[f][p];
-            SetPartialLevel(image, static_cast<int>(f), static_cast<int>(p),
-                            ToField(partial.amplitude * kLevelPerAmplitude));
-            SetPartialFrequency(image, static_cast<int>(f), static_cast<int>(p),
-                                ToField(partial.frequency * kFrequencyFieldsPerHertz));
+            analysis.frames[f].partials[p] = {ToField(frames[f][p].amplitude * kLevelPerAmplitude),
+                                              ToField(frames[f][p].frequency * kFrequencyFieldsPerHertz)};
         }
     }
-    StoreInt32(image + frames.size() * kRecordBytes + kFrameRateCodeOffset, framesPerSecond);
-    return bytes;
+    return analysis;
 }
 
 }  // namespace varnolt::audio

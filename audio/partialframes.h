@@ -1,10 +1,9 @@
 // Frames of partials as an analysis file holds them.
 #pragma once
 
-#include <string>
-#include <string_view>
 #include <vector>
 
+#include "analysis.h"
 #include "sinusoidal.h"
 
 namespace varnolt::audio {
@@ -15,8 +14,8 @@ inline constexpr double kLevelPerAmplitude = 1'000'000.0;
 
 using PartialFrames = std::vector<std::vector<Partial>>;
 
-// One record of the first eight partials of each frame (a missing partial is level 0 at
-// 0 Hz), frequencies in tenths of a hertz, then the trailer stating the frame rate.
-std::string EncodePartialFrames(const PartialFrames& frames, int framesPerSecond);
+// The analysis of the frames: the first eight partials of each (a missing partial is level
+// 0 at 0 Hz), in the fields' units, and the frame rate.
+Analysis AnalysisOfPartialFrames(const PartialFrames& frames, int framesPerSecond);
 
 }  // namespace varnolt::audio

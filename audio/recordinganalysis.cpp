@@ -25,7 +25,7 @@ RecordingAnalysis::RecordingAnalysis(const std::string& path, const RecordingPar
     if (frameCount_ > part.mostFrames) problem_ = RecordingPartProblem::TooManyFrames;
 }
 
-std::string RecordingAnalysis::Run(const AnalysisProgressFunction& progress, const SamplesReadFunction& onRead) {
+Analysis RecordingAnalysis::Run(const AnalysisProgressFunction& progress, const SamplesReadFunction& onRead) {
     const double rate = SampleRate();
     const int fps = part_.framesPerSecond;
     AnalysisSettings settings = part_.settings;
@@ -48,7 +48,7 @@ std::string RecordingAnalysis::Run(const AnalysisProgressFunction& progress, con
         if (progress) progress(frameCount_ + static_cast<std::int64_t>(f) + 1, steps);
     });
     for (const auto& frame : frames) partialCount_ += frame.size();
-    return EncodePartialFrames(frames, fps);
+    return AnalysisOfPartialFrames(frames, fps);
 }
 
 }  // namespace varnolt::audio

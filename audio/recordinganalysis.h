@@ -1,4 +1,4 @@
-// A recording, or a part of it, analysed into the bytes of an analysis file: one frame of
+// A recording, or a part of it, analysed into an analysis in memory: one frame of
 // partials per 1/framesPerSecond second, each window centred on its frame, chosen and
 // ordered by the pick.
 #pragma once
@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "analysis.h"
 #include "analysisfile.h"
 #include "partialpick.h"
 #include "sinusoidal.h"
@@ -24,7 +25,7 @@ struct RecordingPart {
     PartialPick pick = PartialPick::Closest;
     double startSeconds = 0.0;              // from 0, up to kLongestPartSeconds (soundpart.h)
     std::optional<double> durationSeconds;  // to the end when not given; above 0, up to the same
-    // An analysis file holds no more; one kept in memory and played in pieces may.
+    // An analysis file holds no more; one kept in memory may.
     std::int64_t mostFrames = kMaxAnalysisFrames;
 };
 
@@ -51,9 +52,9 @@ public:
     std::int64_t FrameCount() const { return frameCount_; }
 
     // Analyses every frame of the part (which must have no problem) and returns the
-    // analysis file's bytes. onRead, when given, sees every sample of the part once, in
+    // analysis. onRead, when given, sees every sample of the part once, in
     // order, as it is read: a measure of the recording needs no reading of its own.
-    std::string Run(const AnalysisProgressFunction& progress, const SamplesReadFunction& onRead = nullptr);
+    Analysis Run(const AnalysisProgressFunction& progress, const SamplesReadFunction& onRead = nullptr);
     // The partials found by Run, silent ones not counted.
     std::size_t PartialCount() const { return partialCount_; }
 

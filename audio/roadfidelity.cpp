@@ -78,7 +78,7 @@ RoadFidelity MeasureRoadFidelity(const std::string& recording, int framesPerSeco
     const int sampleRate = analysis.SampleRate();
     SpectralDistanceMeter reference(sampleRate, kLowestPlayableHz, kHighestPlayableHz);
     IntelligibilityMeter intelligible(sampleRate);
-    const std::string analysisBytes =
+    const Analysis analysed =
         analysis.Run([&](std::int64_t done, std::int64_t steps) { report(done, steps, 0, kShare); },
                      [&](std::span<const double> samples) {
                          reference.AddReference(samples);
@@ -91,7 +91,7 @@ RoadFidelity MeasureRoadFidelity(const std::string& recording, int framesPerSeco
     scores.reserve(channelCounts.size());
     for (const int channelCount : channelCounts) {
         const ConversionOptions options{.framesPerSecond = framesPerSecond, .channelCount = channelCount};
-        const Outcome made = MakeProgram(AnalysisBytesOf(analysisBytes), options, [&](const WrittenProgram& program) {
+        const Outcome made = MakeProgram(analysed, options, [&](const WrittenProgram& program) {
             scores.push_back(msx::ScoreOfProgram(program.text, msx::kLongestScoreTicks));
         });
         if (!made.Succeeded()) {
@@ -101,7 +101,7 @@ RoadFidelity MeasureRoadFidelity(const std::string& recording, int framesPerSeco
     }
     const ConversionOptions direct{.framesPerSecond = framesPerSecond, .channelCount = msx::kDefaultAnalysisChannels};
     msx::AnalysisStream stream;
-    if (const Outcome made = msx::StreamOfAnalysis(AnalysisBytesOf(analysisBytes), direct, stream); !made.Succeeded()) {
+    if (const Outcome made = msx::StreamOfAnalysis(analysed, direct, stream); !made.Succeeded()) {
         fidelity.problem = OutcomeText(made);
         return fidelity;
     }

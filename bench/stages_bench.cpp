@@ -90,7 +90,7 @@ void BuildLogLevelTableStage(benchmark::State& state, const Input&) {
     for (auto _ : state) BuildLogLevelTable(LogLevelTable);
 }
 
-template <void (*Track)(std::uint8_t*, int, int, const LogLevelArray&, const PermutationArray&, PitchArray&)>
+template <void (*Track)(std::uint8_t*, int, int, const LogLevelArray&, const PermutationArray&, PitchRows)>
 void TrackChannelsStage(benchmark::State& state, const Input& input) {
     Prepared prepared(input);
     std::vector<std::uint8_t> image = prepared.normalised;

@@ -60,14 +60,14 @@ std::string PartProblem(const audio::RecordingAnalysis& analysis, const audio::R
                    std::to_string(kMaxAnalysisFrames), SecondsHeld(kMaxAnalysisFrames, fps), ways});
 }
 
-// Whether the analysis just written to output, converted from its bytes as convert would
+// Whether the analysis just written to output, converted as convert would
 // by default, fits in the MSX's memory; a warning when it does not, with how much of it
 // would. Only advice: the analysis file is written and stays so whatever happens here.
-void WarnWhenTheProgramWouldNotFit(const std::string& output, const std::string& analysis, int framesPerSecond) {
+void WarnWhenTheProgramWouldNotFit(const std::string& output, const Analysis& analysis, int framesPerSecond) {
     msx::MemoryShortfall shortfall;
     const ConversionOptions options{.framesPerSecond = framesPerSecond, .channelCount = msx::kDefaultChannelCount};
     const ProgramMaker make = [&](const ConversionOptions& chosen, const ProgramWrittenFunction& take) {
-        return MakeProgram(AnalysisBytesOf(analysis), chosen, take);
+        return MakeProgram(analysis, chosen, take);
     };
     msx::FitWays ways;
     try {
@@ -107,12 +107,12 @@ int Analyse(const std::string& input, const std::string& output, bool force, con
         return kExitFailed;
     }
     if (!OutputMayBeWritten(output, {FileKind::AnalysisFile, {}}, force)) return kExitFailed;
-    std::string bytes;
+    Analysis analysed;
     {
         Progress progress("analysing %1: %2%", input);
-        bytes = analysis.Run(progress.Callback());
+        analysed = analysis.Run(progress.Callback());
     }
-    const Outcome written = WriteFileAtomically(bytes, output, "the analysis file");
+    const Outcome written = WriteFileAtomically(AnalysisFileBytes(analysed), output, "the analysis file");
     if (!written.Succeeded()) {
         PrintOutcome(written, InputToOutput(input, output) + ": ");
         return kExitFailed;
@@ -124,7 +124,7 @@ int Analyse(const std::string& input, const std::string& output, bool force, con
                 std::to_string(analysis.PartialCount())});
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
-    WarnWhenTheProgramWouldNotFit(output, bytes, part.framesPerSecond);
+    WarnWhenTheProgramWouldNotFit(output, analysed, part.framesPerSecond);
     return kExitSuccess;
 }
 

@@ -1,6 +1,7 @@
 #include "recordingstream.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "chipcommands.h"
 #include "commandline.h"
@@ -21,7 +22,7 @@ std::optional<msx::AnalysisStream> RecordingToPlay(const std::string& input, con
     audio::RecordingPart part;
     part.framesPerSecond = options.framesPerSecond;
     part.mostFrames = static_cast<std::int64_t>(msx::kLongestAnalysisSeconds * options.framesPerSecond);
-    std::string analysed;
+    Analysis analysed;
     try {
         audio::RecordingAnalysis analysis(input, part);
         switch (analysis.Problem()) {
@@ -44,7 +45,7 @@ std::optional<msx::AnalysisStream> RecordingToPlay(const std::string& input, con
         return std::nullopt;
     }
     msx::AnalysisStream made;
-    if (const Outcome outcome = msx::StreamOfAnalysis(AnalysisBytesOf(analysed), options, made); !outcome.Succeeded()) {
+    if (const Outcome outcome = msx::StreamOfAnalysis(std::move(analysed), options, made); !outcome.Succeeded()) {
         PrintOutcome(outcome, input + ": ");
         return std::nullopt;
     }

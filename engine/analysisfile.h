@@ -51,6 +51,9 @@ inline constexpr std::int32_t kZeroTailBytes = 4096;
 inline constexpr std::int32_t kFullScaleLevel = 65535;
 // A frequency field counts tenths of a hertz: 4400 is 440.0 Hz.
 inline constexpr double kFrequencyFieldsPerHertz = 10.0;
+inline double HertzOfFrequencyField(std::int32_t field) {
+    return static_cast<double>(field) / kFrequencyFieldsPerHertz;
+}
 
 inline std::int32_t LoadInt32(const std::uint8_t* bytes) {
     return static_cast<std::int32_t>(std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |

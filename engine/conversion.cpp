@@ -53,26 +53,16 @@ Outcome PrepareImage(std::uint8_t* image, std::int32_t length, const ConversionO
     if (recordCount == 0) return {OutcomeKind::NoData};
     if (recordCount > kMaxRecords) return {OutcomeKind::TooMuchData};
 
+    std::int32_t framesPerSecond = 0;
     const std::int32_t frameRateCode =
         LoadInt32(image + static_cast<std::ptrdiff_t>(recordCount - 1) * kRecordBytes + kFrameRateCodeOffset);
-    std::int32_t framesPerSecond = options.framesPerSecond;
-    if (framesPerSecond == kFrameRateOfTheFile) {
-        const bool known = std::find(std::begin(kFrameRates), std::end(kFrameRates), frameRateCode) !=
-                           std::end(kFrameRates);
-        if (frameRateCode != 0 && !known) return {OutcomeKind::FrameRateMismatch, frameRateCode};
-        framesPerSecond = frameRateCode == 0 ? kDefaultFrameRate : frameRateCode;
-    } else if (frameRateCode != 0 && frameRateCode != framesPerSecond) {
-        return {OutcomeKind::FrameRateMismatch, frameRateCode};
-    }
+    if (const Outcome rate = FrameRateToPlay(frameRateCode, options.framesPerSecond, framesPerSecond);
+        !rate.Succeeded())
+        return rate;
 
     // Each stage's last arguments are the tables it reads (const) and then those it writes.
-    const NormalisedLevels levels = NormaliseLevels(image, recordCount);
-    const int frameCount = levels.frameCount;
-    const int channelCount = options.channelCount;
-    BuildPitchTable(image, frameCount, channelCount, PitchTable);
-    BuildLogLevelTable(LogLevelTable);
-    BuildPermutationTable(channelCount, PermutationTable);
-    TrackChannels(image, frameCount, channelCount, LogLevelTable, PermutationTable, PitchTable);
+    const int frameCount = recordCount - 1;
+    const NormalisedLevels levels = NormaliseAndTrack(image, frameCount, options.channelCount, PitchTable);
     BuildLevelAndFrequencyTables(image, frameCount, levels.levelDivisor, LevelTable, FrequencyTable);
     QuantiseNotesAndVolumes(frameCount, options.volumePercent, LevelTable, FrequencyTable, NoteVolumeTable);
     prepared = {frameCount, framesPerSecond};
@@ -84,8 +74,16 @@ Outcome LoadImage(const std::string& path, std::uint8_t*& image, std::int32_t& l
     return LoadAnalysisFile(path, kZeroTailBytes, image, length);
 }
 
-Outcome LoadImage(AnalysisBytes analysis, std::uint8_t*& image, std::int32_t& length) {
-    return CopyAnalysisBytes(analysis, kZeroTailBytes, image, length);
+// Its frames copied as a file's would be read, then the trailer and the zero tail.
+Outcome LoadImage(const Analysis& analysis, std::uint8_t*& image, std::int32_t& length) {
+    if (analysis.frames.size() >= static_cast<std::size_t>(kMaxRecords)) return {OutcomeKind::TooMuchData};
+    const AnalysisBytes frames(reinterpret_cast<const std::uint8_t*>(analysis.frames.data()),
+                               analysis.frames.size() * kRecordBytes);
+    const Outcome copied = CopyAnalysisBytes(frames, kRecordBytes + kZeroTailBytes, image, length);
+    if (!copied.Succeeded()) return copied;
+    StoreInt32(image + length + kFrameRateCodeOffset, analysis.frameRateCode);
+    length += kRecordBytes;
+    return copied;
 }
 
 template <typename Analysis>
@@ -103,7 +101,7 @@ Outcome MakeProgram(const std::string& path, const ConversionOptions& options, c
     return MakeProgramOf(path, options, take);
 }
 
-Outcome MakeProgram(AnalysisBytes analysis, const ConversionOptions& options, const ProgramWrittenFunction& take) {
+Outcome MakeProgram(const Analysis& analysis, const ConversionOptions& options, const ProgramWrittenFunction& take) {
     return MakeProgramOf(analysis, options, take);
 }
 
@@ -111,8 +109,30 @@ Outcome PrepareNotes(const std::string& path, const ConversionOptions& options, 
     return PrepareNotesOf(path, options, prepared);
 }
 
-Outcome PrepareNotes(AnalysisBytes analysis, const ConversionOptions& options, PreparedNotes& prepared) {
+Outcome PrepareNotes(const Analysis& analysis, const ConversionOptions& options, PreparedNotes& prepared) {
     return PrepareNotesOf(analysis, options, prepared);
+}
+
+Outcome FrameRateToPlay(std::int32_t frameRateCode, std::int32_t chosen, std::int32_t& framesPerSecond) {
+    framesPerSecond = chosen;
+    if (chosen == kFrameRateOfTheFile) {
+        const bool known = std::find(std::begin(kFrameRates), std::end(kFrameRates), frameRateCode) !=
+                           std::end(kFrameRates);
+        if (frameRateCode != 0 && !known) return {OutcomeKind::FrameRateMismatch, frameRateCode};
+        framesPerSecond = frameRateCode == 0 ? kDefaultFrameRate : frameRateCode;
+    } else if (frameRateCode != 0 && frameRateCode != chosen) {
+        return {OutcomeKind::FrameRateMismatch, frameRateCode};
+    }
+    return {OutcomeKind::Done};
+}
+
+NormalisedLevels NormaliseAndTrack(std::uint8_t* image, int frameCount, int channelCount, PitchRows pitchTable) {
+    const NormalisedLevels levels = NormaliseLevels(image, frameCount + 1);
+    BuildPitchTable(image, frameCount, channelCount, pitchTable);
+    BuildLogLevelTable(LogLevelTable);
+    BuildPermutationTable(channelCount, PermutationTable);
+    TrackChannels(image, frameCount, channelCount, LogLevelTable, PermutationTable, pitchTable);
+    return levels;
 }
 
 }  // namespace varnolt

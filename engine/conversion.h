@@ -1,5 +1,5 @@
 // The conversion of one analysis into its program: every stage in order, from an analysis
-// file or from its bytes held in memory.
+// file or from an analysis in memory.
 #pragma once
 
 #include <cstdint>
@@ -7,9 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "analysis.h"
 #include "analysisfile.h"
 #include "msxmusic.h"
 #include "outcome.h"
+#include "scales.h"
+#include "worktables.h"
 
 namespace varnolt {
 
@@ -45,13 +48,13 @@ using ProgramWrittenFunction = std::function<void(const WrittenProgram& program)
 Outcome ConvertAnalysisFile(std::string_view pathText, const ConversionOptions& options,
                             const ProgramWrittenFunction& programWritten = nullptr);
 
-// The program of the analysis file at path, or of the analysis in bytes, made as
-// ConvertAnalysisFile makes it and handed to take instead of written. The block pool is
-// empty again on every way out.
+// The program of the analysis file at path, or of the analysis in memory (within the
+// file's limits, as though it were one), made as ConvertAnalysisFile makes it and handed to
+// take instead of written. The block pool is empty again on every way out.
 Outcome MakeProgram(const std::string& path, const ConversionOptions& options, const ProgramWrittenFunction& take);
-Outcome MakeProgram(AnalysisBytes analysis, const ConversionOptions& options, const ProgramWrittenFunction& take);
+Outcome MakeProgram(const Analysis& analysis, const ConversionOptions& options, const ProgramWrittenFunction& take);
 
-// Loads the analysis file (or copies the bytes, which are checked as a file's are), checks
+// Loads the analysis file (or copies the analysis, which is checked as a file's is), checks
 // it and runs every stage before the writer: on success NoteVolumeTable holds what the
 // program plays and LevelTable and FrequencyTable the partials it comes from, for
 // prepared.frameCount frames. A frame rate the analysis states must be the one chosen, or,
@@ -62,6 +65,17 @@ struct PreparedNotes {
     std::int32_t framesPerSecond = 0;  // as chosen, or as the analysis states it
 };
 Outcome PrepareNotes(const std::string& path, const ConversionOptions& options, PreparedNotes& prepared);
-Outcome PrepareNotes(AnalysisBytes analysis, const ConversionOptions& options, PreparedNotes& prepared);
+Outcome PrepareNotes(const Analysis& analysis, const ConversionOptions& options, PreparedNotes& prepared);
+
+// The frame rate a program of an analysis that states frameRateCode plays at, chosen as
+// ConversionOptions::framesPerSecond: the chosen one, which the analysis must state or
+// leave unsaid, or, where its own is asked for, the one it states (kDefaultFrameRate where
+// it states none), one of kFrameRates. Any other is FrameRateMismatch.
+Outcome FrameRateToPlay(std::int32_t frameRateCode, std::int32_t chosen, std::int32_t& framesPerSecond);
+
+// The stages every road runs first, in place on frameCount frames of an image: levels
+// normalised, then the first channelCount partials of every frame tracked, their pitches
+// in pitchTable. Afterwards each frame's partial k plays on channel k.
+NormalisedLevels NormaliseAndTrack(std::uint8_t* image, int frameCount, int channelCount, PitchRows pitchTable);
 
 }  // namespace varnolt

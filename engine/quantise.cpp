@@ -51,7 +51,7 @@ void BuildLevelAndFrequencyTables(const std::uint8_t* image, int frameCount, std
             const std::size_t index = static_cast<std::size_t>(f) * kTablePartials + p;
             const auto level = static_cast<double>(PartialLevel(image, f, p));
             levelTable[index] = levelsStay ? level : level * kFullScaleLevel / static_cast<double>(levelDivisor);
-            frequencyTable[index] = static_cast<double>(PartialFrequency(image, f, p)) / kFrequencyFieldsPerHertz;
+            frequencyTable[index] = HertzOfFrequencyField(PartialFrequency(image, f, p));
         }
     }
     if (levelRowsInUse > frameCount) {

@@ -70,7 +70,7 @@ namespace {
 
 template <typename PitchOf>
 void WritePitches(const std::uint8_t* image, int frameCount, int channelCount, const PitchOf& pitchOf,
-                  PitchArray& pitchTable) {
+                  PitchRows pitchTable) {
     for (int f = 0; f < frameCount; ++f) {
         for (int p = 0; p < channelCount; ++p) {
             pitchTable[static_cast<std::size_t>(f) * kTablePartials + p] = pitchOf(PartialFrequency(image, f, p));
@@ -80,7 +80,7 @@ void WritePitches(const std::uint8_t* image, int frameCount, int channelCount, c
 
 }  // namespace
 
-void BuildPitchTable(const std::uint8_t* image, int frameCount, int channelCount, PitchArray& pitchTable) {
+void BuildPitchTable(const std::uint8_t* image, int frameCount, int channelCount, PitchRows pitchTable) {
     PrefaultForWriting(pitchTable.data(),
                        static_cast<std::size_t>(frameCount) * kTablePartials * sizeof(pitchTable[0]));
     if (frameCount * channelCount < kValuesWorthSteps) {

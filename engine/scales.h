@@ -19,8 +19,8 @@ NormalisedLevels NormaliseLevels(std::uint8_t* image, int recordCount);
 
 // The pitches of partials 0 .. channelCount-1 of frames 0 .. frameCount-1, in thirds of
 // a semitone above 8.1758 Hz.
-// Reads: the image's frequencies. Writes: pitchTable (PitchTable).
-void BuildPitchTable(const std::uint8_t* image, int frameCount, int channelCount, PitchArray& pitchTable);
+// Reads: the image's frequencies. Writes: pitchTable (PitchTable, or rows of that kind).
+void BuildPitchTable(const std::uint8_t* image, int frameCount, int channelCount, PitchRows pitchTable);
 
 // The pitch of one frequency field (tenths of a hertz).
 std::int32_t PitchOfFrequencyField(std::int32_t frequencyField);

@@ -21,15 +21,15 @@ static_assert(PermutationArray::kEntries == kFactorials[0], "an entry for every 
 // against a loud partial and 0 against another quiet one.
 constexpr std::int32_t kPitchTrustLevel = 1024;
 
-template <typename Pitches>  // PitchArray, const or not
-auto& PitchAt(Pitches& pitchTable, int frame, int partial) {
+template <typename Pitches>  // PitchRows, const or not
+auto& PitchAt(const Pitches& pitchTable, int frame, int partial) {
     return pitchTable[static_cast<std::size_t>(frame) * kTablePartials + partial];
 }
 
 // The tables the cost reads.
 struct CostTables {
     const LogLevelArray& logLevel;
-    const PitchArray& pitch;
+    ConstPitchRows pitch;
 };
 
 // One partial as the cost sees it.
@@ -126,7 +126,7 @@ OrderingChoice CheapestOrdering(const std::uint8_t* image, const CostTables& tab
 
 // Each partial's level and frequency move together, as the 8 bytes of its entry.
 void ReorderFrame(std::uint8_t* image, int frame, int channelCount, const std::array<int, 8>& order,
-                  PitchArray& pitchTable) {
+                  PitchRows pitchTable) {
     std::array<std::uint64_t, 8> entries;
     std::array<std::int32_t, 8> pitches;
     for (int i = 0; i < channelCount; ++i) {
@@ -165,7 +165,7 @@ std::array<int, 8> UnpackOrdering(std::int32_t packed) {
 }
 
 OrderingChoice FindCheapestOrdering(const std::uint8_t* image, int frame, int channelCount,
-                                    const LogLevelArray& logLevelTable, const PitchArray& pitchTable) {
+                                    const LogLevelArray& logLevelTable, ConstPitchRows pitchTable) {
     const CostTables tables{logLevelTable, pitchTable};
     switch (channelCount) {
         case 1: return CheapestOrdering<1>(image, tables, frame);
@@ -181,7 +181,7 @@ OrderingChoice FindCheapestOrdering(const std::uint8_t* image, int frame, int ch
 
 OrderingChoice FindCheapestOrderingPlain(const std::uint8_t* image, int frame, int channelCount,
                                          const LogLevelArray& logLevelTable, const PermutationArray& permutationTable,
-                                         const PitchArray& pitchTable) {
+                                         ConstPitchRows pitchTable) {
     const CostTables tables{logLevelTable, pitchTable};
     OrderingChoice best{0, 2147483647};
     for (int number = 0; number < kFactorials[8 - channelCount]; ++number) {
@@ -197,7 +197,7 @@ namespace {
 // Frames 1 .. frameCount-1 in turn, each reordered as findCheapest(frame) chooses.
 template <typename FindCheapest>
 void TrackWith(std::uint8_t* image, int frameCount, int channelCount, const PermutationArray& permutationTable,
-               PitchArray& pitchTable, const FindCheapest& findCheapest) {
+               PitchRows pitchTable, const FindCheapest& findCheapest) {
     for (int f = 1; f < frameCount; ++f) {
         const OrderingChoice best = findCheapest(f);
         ReorderFrame(image, f, channelCount, UnpackOrdering(permutationTable[best.permutationNumber]), pitchTable);
@@ -207,13 +207,13 @@ void TrackWith(std::uint8_t* image, int frameCount, int channelCount, const Perm
 }  // namespace
 
 void TrackChannels(std::uint8_t* image, int frameCount, int channelCount, const LogLevelArray& logLevelTable,
-                   const PermutationArray& permutationTable, PitchArray& pitchTable) {
+                   const PermutationArray& permutationTable, PitchRows pitchTable) {
     TrackWith(image, frameCount, channelCount, permutationTable, pitchTable,
               [&](int frame) { return FindCheapestOrdering(image, frame, channelCount, logLevelTable, pitchTable); });
 }
 
 void TrackChannelsPlain(std::uint8_t* image, int frameCount, int channelCount, const LogLevelArray& logLevelTable,
-                        const PermutationArray& permutationTable, PitchArray& pitchTable) {
+                        const PermutationArray& permutationTable, PitchRows pitchTable) {
     TrackWith(image, frameCount, channelCount, permutationTable, pitchTable, [&](int frame) {
         return FindCheapestOrderingPlain(image, frame, channelCount, logLevelTable, permutationTable, pitchTable);
     });

@@ -28,24 +28,24 @@ struct OrderingChoice {
 // completion of every set of placed partials, instead of summing all m! orderings.
 // Reads: the image's levels, logLevelTable, pitchTable.
 OrderingChoice FindCheapestOrdering(const std::uint8_t* image, int frame, int channelCount,
-                                    const LogLevelArray& logLevelTable, const PitchArray& pitchTable);
+                                    const LogLevelArray& logLevelTable, ConstPitchRows pitchTable);
 
 // The same choice by summing every ordering of the permutation table term by term: the
 // reference the search above is tested against.
 // Reads: the image's levels, logLevelTable, permutationTable, pitchTable.
 OrderingChoice FindCheapestOrderingPlain(const std::uint8_t* image, int frame, int channelCount,
                                          const LogLevelArray& logLevelTable, const PermutationArray& permutationTable,
-                                         const PitchArray& pitchTable);
+                                         ConstPitchRows pitchTable);
 
 // Frames 1 .. frameCount-1 in turn, reordered in the image and in the pitch table.
 // Reads: the image's levels, logLevelTable (LogLevelTable), permutationTable
-// (PermutationTable), pitchTable (PitchTable).
+// (PermutationTable), pitchTable (PitchTable, or rows of that kind).
 // Writes: the image's partial order, pitchTable.
 void TrackChannels(std::uint8_t* image, int frameCount, int channelCount, const LogLevelArray& logLevelTable,
-                   const PermutationArray& permutationTable, PitchArray& pitchTable);
+                   const PermutationArray& permutationTable, PitchRows pitchTable);
 
 // The same with the plain search, for tests and benchmarks.
 void TrackChannelsPlain(std::uint8_t* image, int frameCount, int channelCount, const LogLevelArray& logLevelTable,
-                        const PermutationArray& permutationTable, PitchArray& pitchTable);
+                        const PermutationArray& permutationTable, PitchRows pitchTable);
 
 }  // namespace varnolt

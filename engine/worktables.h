@@ -5,6 +5,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <type_traits>
 
 #include "analysisfile.h"
 
@@ -57,6 +59,27 @@ using PitchArray = WorkTable<std::int32_t, std::size_t{kTableFrames} * kTablePar
 using TextArray = WorkTable<char, kTextBufferBytes, struct TextKind>;
 using LevelArray = WorkTable<double, std::size_t{kTableFrames} * kTablePartials, struct LevelKind>;
 using FrequencyArray = WorkTable<double, std::size_t{kTableFrames} * kTablePartials, struct FrequencyKind>;
+
+// Rows of a work table, however many: the one table of its kind, or a buffer of the same
+// kind that a road in memory takes from the pool for an analysis longer than the table.
+// The kind still keeps one table from standing in for another.
+template <typename Entry, typename Kind>
+class TableRows : public std::span<Entry> {
+public:
+    using Table = std::remove_const_t<Entry>;
+    explicit TableRows(std::span<Entry> rows) : std::span<Entry>(rows) {}
+    template <std::size_t Count>
+    TableRows(WorkTable<Table, Count, Kind>& table) : std::span<Entry>(table) {}  // NOLINT(*-explicit-*)
+    template <std::size_t Count>
+    requires std::is_const_v<Entry> TableRows(const WorkTable<Table, Count, Kind>& table)
+        : std::span<Entry>(table) {}  // NOLINT(*-explicit-*)
+    template <typename Writable>
+    requires(std::is_const_v<Entry>&& std::is_same_v<Writable, Table>) TableRows(const TableRows<Writable, Kind>& rows)
+        : std::span<Entry>(rows) {}  // NOLINT(*-explicit-*)
+};
+
+using PitchRows = TableRows<std::int32_t, PitchKind>;
+using ConstPitchRows = TableRows<const std::int32_t, PitchKind>;
 
 // Each large table starts a large page, so the rows a long conversion fills lie in as
 // few large pages as their size allows. The three small ones share the first, which the

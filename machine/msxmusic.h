@@ -35,6 +35,11 @@ static_assert(kMostChannels <= kFmChannelsOfTheSetUp);
 // check reports longer ones.
 inline constexpr std::size_t kLongestLoadedLine = 255;
 
+// The longest sound Varnolt makes for the machine: a program of the longest analysis file
+// plays 20 minutes (17999 frames of 1/15 s), and a recording in memory may last as long as
+// this. A text that asks for days of sound is refused rather than filling the memory.
+inline constexpr int kLongestScoreMinutes = 25;
+
 // The voice every string of a converted program plays ("@63"), which its set-up lines fill
 // with ym2413::kVoice63 through "_VOICE COPY(T,@63)".
 inline constexpr int kProgramVoice = 63;

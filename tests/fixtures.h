@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "analysis.h"
 #include "analysisfile.h"
 
 namespace varnolt::testing {
@@ -53,6 +54,13 @@ private:
     }
     std::string bytes_;
 };
+
+// The analysis the bytes of a file hold, as its reader makes it (empty where they hold none).
+inline Analysis DecodedAnalysis(const std::string& bytes) {
+    Analysis analysis;
+    DecodeAnalysis(AnalysisBytesOf(bytes), analysis);
+    return analysis;
+}
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class ScratchFolder {

@@ -8,12 +8,11 @@
 #include <vector>
 
 #include "fmvoice.h"
+#include "msxmusic.h"
 
 namespace varnolt::msx {
 
-// The longest program the converter writes plays 20 minutes (17999 frames of 1/15 s). A
-// text that asks for days of sound is refused rather than filling the memory.
-inline constexpr int kLongestScoreMinutes = 25;
+// kLongestScoreMinutes (msxmusic.h) in ticks.
 inline constexpr std::int64_t kLongestScoreTicks = std::int64_t{kLongestScoreMinutes} * 60 * kTicksPerSecond;
 
 struct ProgramScore {

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "worktables.h"
@@ -78,68 +80,6 @@ void CheckChannelCount(const ConversionOptions& options) {
         throw std::invalid_argument("an analysis plays on 1 to 8 channels");
 }
 
-// A piece of an analysis longer than the engine takes at once: its largest level and the
-// whole analysis', and whether its first frame only leads the tracking in (the frame
-// before it, as tracked, not played again). A whole analysis is one piece of 1 and 1.
-struct Piece {
-    double largest = 1.0;
-    double wholeLargest = 1.0;
-    bool ledIn = false;
-};
-
-// Plays the frames of a piece after those made so far, its levels put on the whole
-// analysis' scale. Its last frame as tracked, in the analysis' own units, goes to
-// lastFrame when given.
-template <typename Analysis>
-Outcome PlayPiece(const Analysis& piece, const ConversionOptions& options, const Piece& how, DirectStreamMaker& maker,
-                  AnalysisStream& made, std::vector<std::uint8_t>* lastFrame = nullptr) {
-    const ScopedPoolRelease releasePool;
-    PreparedNotes prepared;
-    if (const Outcome outcome = PrepareNotes(piece, options, prepared); !outcome.Succeeded()) return outcome;
-    made.framesPerSecond = prepared.framesPerSecond;
-    const std::int64_t samplesPerFrame = std::int64_t{kSamplesPerTick} * (kTicksPerSecond / prepared.framesPerSecond);
-    const double levelScale = how.largest / how.wholeLargest;
-    const int first = how.ledIn ? 1 : 0;
-    for (int f = first; f < prepared.frameCount; ++f) {
-        const std::int64_t sample = (made.frameCount + f - first) * samplesPerFrame;
-        for (int k = 0; k < options.channelCount; ++k) {
-            const std::size_t index = static_cast<std::size_t>(f) * kTablePartials + static_cast<std::size_t>(k);
-            const ChannelState state =
-                StateOf(LevelTable[index] * levelScale, FrequencyTable[index], options.volumePercent);
-            maker.Play(sample, k, state);
-            if (state.attenuation >= 0) made.soundingEndSample = sample + samplesPerFrame;
-        }
-    }
-    made.frameCount += prepared.frameCount - first;
-    if (lastFrame && prepared.frameCount > 0) {
-        lastFrame->assign(kRecordBytes, 0);
-        for (int p = 0; p < kPartialsPerFrame; ++p) {
-            const std::size_t index = static_cast<std::size_t>(prepared.frameCount - 1) * kTablePartials + p;
-            std::uint8_t* entry = lastFrame->data() + static_cast<std::ptrdiff_t>(p) * kPartialBytes;
-            StoreInt32(entry + kLevelOffset,
-                       static_cast<std::int32_t>(std::lround(LevelTable[index] * how.largest / kFullScaleLevel)));
-            StoreInt32(entry + kFrequencyOffset,
-                       static_cast<std::int32_t>(std::lround(FrequencyTable[index] * kFrequencyFieldsPerHertz)));
-        }
-    }
-    return {OutcomeKind::Done};
-}
-
-Outcome FinishStream(const Outcome& played, DirectStreamMaker& maker, AnalysisStream& made) {
-    if (!played.Succeeded()) return played;
-    const std::int64_t samplesPerFrame = std::int64_t{kSamplesPerTick} * (kTicksPerSecond / made.framesPerSecond);
-    made.stream = maker.Finish(made.frameCount * samplesPerFrame);
-    return played;
-}
-
-// The largest level of the frames, at least 1, as the engine's normalisation finds it.
-std::int32_t LargestLevel(AnalysisBytes frames) {
-    std::int32_t largest = 1;
-    for (std::size_t at = kLevelOffset; at + 4 <= frames.size(); at += kPartialBytes)
-        largest = std::max(largest, LoadInt32(frames.data() + at));
-    return largest;
-}
-
 }  // namespace
 
 int AttenuationOfDecibels(double decibelsDown) {
@@ -150,42 +90,49 @@ int AttenuationOfDecibels(double decibelsDown) {
 Outcome StreamOfAnalysis(const std::string& path, const ConversionOptions& options, AnalysisStream& made) {
     CheckChannelCount(options);
     made = {};
-    DirectStreamMaker maker(options.channelCount);
-    return FinishStream(PlayPiece(path, options, {}, maker, made), maker, made);
+    Analysis analysis;
+    if (const Outcome read = ReadAnalysisFile(path, analysis); !read.Succeeded()) return read;
+    return StreamOfAnalysis(std::move(analysis), options, made);
 }
 
-Outcome StreamOfAnalysis(AnalysisBytes analysis, const ConversionOptions& options, AnalysisStream& made) {
+Outcome StreamOfAnalysis(Analysis analysis, const ConversionOptions& options, AnalysisStream& made) {
     CheckChannelCount(options);
     made = {};
-    DirectStreamMaker maker(options.channelCount);
-    const std::size_t records = analysis.size() / kRecordBytes;
-    if (records <= static_cast<std::size_t>(kMaxRecords))
-        return FinishStream(PlayPiece(analysis, options, {}, maker, made), maker, made);
-    // The engine takes kMaxRecords - 1 frames at once: a longer analysis, which only memory
-    // holds, plays in pieces of that many, each with the trailer, its levels brought from
-    // its own loudest back to the whole analysis' loudest. Each piece after the first
-    // begins with the frame before it as tracked, so that the tracking goes on from where
-    // it stood (it never reorders a first frame) and the channels are held across.
-    constexpr std::size_t kPieceFrames = kMaxRecords - 1;
-    const std::size_t frameBytes = (records - 1) * kRecordBytes;
-    const AnalysisBytes frames = analysis.first(frameBytes);
-    const AnalysisBytes trailer = analysis.subspan(frameBytes, kRecordBytes);
-    const double wholeLargest = LargestLevel(frames);
-    Outcome played{OutcomeKind::Done};
-    std::vector<std::uint8_t> piece;
-    std::vector<std::uint8_t> lastFrame;  // the frame before the next piece, as tracked
-    for (std::size_t first = 0; first < frameBytes && played.Succeeded();) {
-        const std::size_t newFrames = lastFrame.empty() ? kPieceFrames : kPieceFrames - 1;
-        const AnalysisBytes pieceFrames = frames.subspan(first, std::min(newFrames * kRecordBytes, frameBytes - first));
-        piece = lastFrame;
-        piece.insert(piece.end(), pieceFrames.begin(), pieceFrames.end());
-        piece.insert(piece.end(), trailer.begin(), trailer.end());
-        const Piece how{static_cast<double>(LargestLevel(AnalysisBytes(piece).first(piece.size() - kRecordBytes))),
-                        wholeLargest, !lastFrame.empty()};
-        played = PlayPiece(AnalysisBytes(piece), options, how, maker, made, &lastFrame);
-        first += pieceFrames.size();
+    std::int32_t framesPerSecond = 0;
+    if (const Outcome rate = FrameRateToPlay(analysis.frameRateCode, options.framesPerSecond, framesPerSecond);
+        !rate.Succeeded())
+        return rate;
+
+    // The pitch rows come from the pool, as many as the analysis has frames: one in memory
+    // may be longer than the engine's table, which holds the longest file's.
+    const ScopedPoolRelease releasePool;
+    const std::size_t rowEntries = analysis.frames.size() * kTablePartials;
+    if (rowEntries * sizeof(std::int32_t) > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+        return {OutcomeKind::OutOfMemory};
+    std::int32_t* rows = nullptr;
+    if (rowEntries > 0) {
+        rows = static_cast<std::int32_t*>(PoolAlloc(static_cast<std::int32_t>(rowEntries * sizeof(std::int32_t))));
+        if (rows == nullptr) return {OutcomeKind::OutOfMemory};
     }
-    return FinishStream(played, maker, made);
+    const int frameCount = analysis.FrameCount();
+    std::uint8_t* image = analysis.Image();
+    NormaliseAndTrack(image, frameCount, options.channelCount, PitchRows({rows, rowEntries}));
+
+    DirectStreamMaker maker(options.channelCount);
+    const std::int64_t samplesPerFrame = std::int64_t{kSamplesPerTick} * (kTicksPerSecond / framesPerSecond);
+    for (int f = 0; f < frameCount; ++f) {
+        const std::int64_t sample = f * samplesPerFrame;
+        for (int k = 0; k < options.channelCount; ++k) {
+            const ChannelState state = StateOf(
+                PartialLevel(image, f, k), HertzOfFrequencyField(PartialFrequency(image, f, k)), options.volumePercent);
+            maker.Play(sample, k, state);
+            if (state.attenuation >= 0) made.soundingEndSample = sample + samplesPerFrame;
+        }
+    }
+    made.frameCount = frameCount;
+    made.framesPerSecond = framesPerSecond;
+    made.stream = maker.Finish(frameCount * samplesPerFrame);
+    return {OutcomeKind::Done};
 }
 
 }  // namespace varnolt::msx

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include "analysis.h"
 #include "analysisfile.h"
 #include "conversion.h"
+#include "msxmusic.h"
 #include "outcome.h"
 #include "registerstream.h"
 
@@ -20,10 +22,10 @@ inline constexpr int kDefaultAnalysisChannels = kMostAnalysisChannels;
 // volume register's fifteenth step is its last.
 inline constexpr double kQuietestDecibels = 45.0;
 // The longest analysis in memory a stream is made of (a recording's, for the cartridge):
-// as long as the longest analysis file lasts at its longest frames, 20 minutes. At most
-// three registers of each channel change a frame, so at 1/60 s its busiest stream still
-// fits the cartridge's 4 MB (3.5 MB).
-inline constexpr double kLongestAnalysisSeconds = static_cast<double>(kMaxRecords - 1) / kFrameRates[0];
+// as long as the longest program plays, 25 minutes. Speech at 1/60 s takes about 110 KB a
+// minute of the cartridge's 4 MB; a stream busier than the cartridge holds is refused when
+// its image is made.
+inline constexpr double kLongestAnalysisSeconds = kLongestScoreMinutes * 60.0;
 
 // A stream made, with what it plays.
 struct AnalysisStream {
@@ -33,7 +35,7 @@ struct AnalysisStream {
     std::int32_t framesPerSecond = 0;  // as chosen, or as the analysis states it
 };
 
-// The analysis loaded and checked, levels normalised and the first options.channelCount
+// The analysis file read (ReadAnalysisFile), or the analysis in memory, any length: levels normalised and the first options.channelCount
 // (1 .. kMostAnalysisChannels) partials of every frame tracked as convert does; then
 // partial k of each frame plays on channel k, voice 63, from the frame's whole tick (the
 // frame rate one of kFrameRates: 4, 3, 2 or 1 ticks a frame). Pitch: the nearest F-number
@@ -44,11 +46,9 @@ struct AnalysisStream {
 // key down); one silent before keys on. The stream begins with voice 63's registers and
 // writes a register the first time and then only when its value changes; every key is let
 // go at the end. Throws std::invalid_argument for a channel count out of range.
+// The analysis is taken by value: the stages rewrite its frames in place.
 Outcome StreamOfAnalysis(const std::string& path, const ConversionOptions& options, AnalysisStream& made);
-// The same of an analysis in memory, which, unlike a file, may hold more than kMaxRecords
-// records (a recording analysed for the cartridge): it is tracked in pieces of kMaxRecords
-// - 1 frames, its levels under the loudest partial of the whole, the channels held across.
-Outcome StreamOfAnalysis(AnalysisBytes analysis, const ConversionOptions& options, AnalysisStream& made);
+Outcome StreamOfAnalysis(Analysis analysis, const ConversionOptions& options, AnalysisStream& made);
 
 // The volume register's attenuation (0 .. 15) nearest a level at decibels under full
 // scale, or -1 (keyed off) for one more than kQuietestDecibels down.

@@ -433,20 +433,21 @@ TEST(Analyse, VgmAndRomAnalyseARecordingThemselves) {
     ASSERT_EQ(vgm.status, 0) << vgm.err;
     EXPECT_EQ(ReadFile(folder / "chord.vgm").substr(0, 4), "Vgm ");
 
-    // Five minutes and a second: more frames of 1/60 s than a file holds, played on.
-    WriteWav(folder / "long.wav", SumOfSines({{200, 200, 0.5}}, 301.0, 1000), 1000);
+    // 25 minutes, the longest: five times the frames of 1/60 s a file holds, in one step.
+    WriteWav(folder / "long.wav", SumOfSines({{200, 300, 0.5}, {350, 350, 0.2}}, 1500.0, 1000), 1000);
     const ProcessResult longer = Varnolt({"rom", folder / "long.wav"});
     EXPECT_EQ(longer.status, 0) << longer.err;
-    EXPECT_NE(longer.out.find(": 301.00 s from 8 channels"), std::string::npos) << longer.out;
+    EXPECT_NE(longer.out.find(": 1500.00 s from 8 channels"), std::string::npos) << longer.out;
+    EXPECT_LE(std::filesystem::file_size(folder / "long.rom"), std::uintmax_t{4} << 20);
 
-    WriteWav(folder / "too long.wav", std::vector<double>(std::size_t{1201} * 1000, 0.1), 1000);
+    WriteWav(folder / "too long.wav", std::vector<double>(std::size_t{1501} * 1000, 0.1), 1000);
     WriteFile(folder / "broken.wav", std::string("RIFF\x24\x00\x00\x00WAVEfmt ", 16));
     const struct {
         std::vector<std::string> arguments;
         std::string message;
     } refused[] = {
         {{"rom", folder / "too long.wav"},
-         "too long.wav: 1201.0 s of sound, longer than the 1199.9 s a recording may last here; varnolt analyse "
+         "too long.wav: 1501.0 s of sound, longer than the 1500.0 s a recording may last here; varnolt analyse "
          "--start S --duration S makes an analysis file of a part of it"},
         {{"vgm", folder / "broken.wav"}, "broken.wav: not a recording libsndfile can read"},
         {{"rom", "-o", folder / "chord.wav", folder / "chord.wav"},

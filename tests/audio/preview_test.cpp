@@ -196,7 +196,7 @@ TEST(Preview, AnAnalysisPlaysItsOwnStream) {
     options.framesPerSecond = kFrameRateOfTheFile;
     options.channelCount = 8;
     msx::AnalysisStream made;
-    ASSERT_TRUE(msx::StreamOfAnalysis(AnalysisBytesOf(bytes), options, made).Succeeded());
+    ASSERT_TRUE(msx::StreamOfAnalysis(testing::DecodedAnalysis(bytes), options, made).Succeeded());
     const std::vector<double> expected =
         msx::RenderStream(made.stream, 8, msx::LoudestChannelSum(made.stream, 8), 48000);
     MonoSoundReader reader(folder / "eight.preview.wav");

@@ -102,13 +102,13 @@ TEST(RecordingAnalysis, RunAnalysesEveryFrameOfThePartAndReportsEach) {
     RecordingAnalysis analysis(WriteTone(folder, "second.wav", 8000, 8000), Part(0.5, std::nullopt));
     ASSERT_EQ(analysis.Problem(), RecordingPartProblem::None);
     std::vector<std::int64_t> done;
-    const std::string bytes = analysis.Run([&](std::int64_t step, std::int64_t total) {
+    const Analysis analysed = analysis.Run([&](std::int64_t step, std::int64_t total) {
         EXPECT_EQ(total, 30);
         done.push_back(step);
     });
     ASSERT_EQ(done.size(), 30u);
     for (std::size_t f = 0; f < done.size(); ++f) EXPECT_EQ(done[f], static_cast<std::int64_t>(f) + 1);
-    const DecodedFrames decoded = DecodePartialFrames(bytes);
+    const DecodedFrames decoded = DecodePartialFrames(AnalysisFileBytes(analysed));
     EXPECT_EQ(decoded.frameRateCode, 30);
     ASSERT_EQ(decoded.frames.size(), 15u);
     // The tone sounds in every frame, as its loudest partial.

@@ -100,13 +100,13 @@ TEST(RoadFidelity, ReadsTheRecordingTwiceAndMeasuresEachSoundAsIfAlone) {
     const std::vector<double> recording = ReadWholeMono(path, rate);
     RecordingPart part;
     part.framesPerSecond = 30;
-    const std::string analysis = RecordingAnalysis(path, part).Run(nullptr);
+    const Analysis analysis = RecordingAnalysis(path, part).Run(nullptr);
     std::vector<std::pair<ChannelFidelity, ChannelFidelity>> pairs;
     std::vector<std::size_t> lengths;
     for (std::size_t i = 0; i < msx::kChannelCounts.size(); ++i) {
         const ConversionOptions options{.framesPerSecond = 30, .channelCount = msx::kChannelCounts[i]};
         std::vector<double> sound;
-        ASSERT_TRUE(MakeProgram(AnalysisBytesOf(analysis), options, [&](const WrittenProgram& program) {
+        ASSERT_TRUE(MakeProgram(analysis, options, [&](const WrittenProgram& program) {
                         const msx::ProgramScore score = msx::ScoreOfProgram(program.text, msx::kLongestScoreTicks);
                         sound = Collect(
                             [&](const msx::SampleSink& sink) { msx::RenderScoreInBlocks(score.channels, rate, sink); });
@@ -116,7 +116,7 @@ TEST(RoadFidelity, ReadsTheRecordingTwiceAndMeasuresEachSoundAsIfAlone) {
     }
     const ConversionOptions direct{.framesPerSecond = 30, .channelCount = msx::kDefaultAnalysisChannels};
     msx::AnalysisStream stream;
-    ASSERT_TRUE(msx::StreamOfAnalysis(AnalysisBytesOf(analysis), direct, stream).Succeeded());
+    ASSERT_TRUE(msx::StreamOfAnalysis(analysis, direct, stream).Succeeded());
     const std::vector<double> sound = Collect([&](const msx::SampleSink& sink) {
         msx::RenderStreamInBlocks(stream.stream, msx::kDefaultAnalysisChannels,
                                   msx::LoudestChannelSum(stream.stream, msx::kDefaultAnalysisChannels), rate, sink);

@@ -398,7 +398,8 @@ TEST(VarnoltCommand, VgmAndRomPlayAnAnalysisOnItsOwnChannels) {
         options.channelCount = c.channels;
         options.volumePercent = c.volume;
         varnolt::msx::AnalysisStream made;
-        ASSERT_TRUE(varnolt::msx::StreamOfAnalysis(varnolt::AnalysisBytesOf(analysis), options, made).Succeeded());
+        ASSERT_TRUE(
+            varnolt::msx::StreamOfAnalysis(varnolt::testing::DecodedAnalysis(analysis), options, made).Succeeded());
         // Every channel asked for plays, and no other.
         int highestChannel = -1;
         for (const varnolt::msx::RegisterWrite& write : made.stream.writes) {

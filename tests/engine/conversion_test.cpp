@@ -287,8 +287,8 @@ std::ostream& operator<<(std::ostream& out, const Made& made) {
                << " frames at " << made.framesPerSecond;
 }
 
-template <typename Analysis>
-Made MakeFrom(const Analysis& analysis, const ConversionOptions& options) {
+template <typename Source>
+Made MakeFrom(const Source& analysis, const ConversionOptions& options) {
     Made made;
     made.outcome = MakeProgram(analysis, options, [&](const WrittenProgram& program) {
         made.program = program.text;
@@ -318,28 +318,39 @@ std::string GlidingPartials(int frameCount) {
     return builder.Trailer(0).ExtraBytes(40).Bytes();
 }
 
-// The bytes entry is the file entry without the file: the same program for every option,
-// and the caller's bytes left as they were though the stages rewrite the image.
-TEST(MakeProgram, FromBytesGivesWhatTheSameBytesInAFileGive) {
+// The bytes decoded into an analysis in memory, then its program; a decoding that fails ends
+// there.
+Made MakeFromDecoded(const std::string& bytes, const ConversionOptions& options) {
+    Analysis analysis;
+    Made failed;
+    failed.outcome = DecodeAnalysis(AnalysisBytesOf(bytes), analysis);
+    return failed.outcome.Succeeded() ? MakeFrom(analysis, options) : failed;
+}
+
+// An analysis in memory makes what its file makes: the same program for every option, and
+// the caller's analysis left as it was though the stages rewrite the image.
+TEST(MakeProgram, FromMemoryGivesWhatTheSameAnalysisInAFileGives) {
     ScratchFolder folder;
     const std::string bytes = GlidingPartials(2400);
     WriteFile(folder / "x.dat", bytes);
-    const std::string untouched = GlidingPartials(2400);  // the same bytes, made again
+    Analysis analysis;
+    ASSERT_TRUE(DecodeAnalysis(AnalysisBytesOf(bytes), analysis).Succeeded());
+    const std::string untouched = AnalysisFileBytes(analysis);
     for (const int channels : {3, 4, 5}) {
         for (const std::int32_t volume : {20, 100, 200}) {
             for (const std::int32_t unit : {kFrameRateOfTheFile, 15, 60}) {
                 const ConversionOptions options{volume, unit, channels};
                 const Made fromFile = MakeFrom(folder / "x.dat", options);
-                const Made fromBytes = MakeFrom(AnalysisBytesOf(bytes), options);
+                const Made fromMemory = MakeFrom(analysis, options);
                 ASSERT_EQ(fromFile.outcome, Outcome{OutcomeKind::Done});
-                ASSERT_EQ(fromBytes, fromFile) << channels << " channels, volume " << volume << ", unit " << unit;
-                ASSERT_EQ(bytes, untouched);
+                ASSERT_EQ(fromMemory, fromFile) << channels << " channels, volume " << volume << ", unit " << unit;
+                ASSERT_EQ(AnalysisFileBytes(analysis), untouched);
             }
         }
     }
 }
 
-// Bytes that are no analysis end as the same bytes in a file end.
+// Bytes that are no analysis, or one the file road refuses, end in memory as in a file.
 TEST(MakeProgram, FromBadBytesEndsAsFromTheSameFile) {
     const std::string tone = FadingTone();
     const struct Case {
@@ -366,7 +377,7 @@ TEST(MakeProgram, FromBadBytesEndsAsFromTheSameFile) {
         const ConversionOptions options{100, c.unit, 4};
         const Made fromFile = MakeFrom(folder / "x.dat", options);
         EXPECT_EQ(fromFile.outcome, c.expected) << c.name;
-        EXPECT_EQ(MakeFrom(AnalysisBytesOf(c.bytes), options), fromFile) << c.name;
+        EXPECT_EQ(MakeFromDecoded(c.bytes, options), fromFile) << c.name;
     }
 }
 

@@ -126,7 +126,7 @@ std::string Picture(const std::string& bytes, const std::string& name, int chann
     const varnolt::ScopedPoolRelease release;
     varnolt::PreparedNotes notes;
     const varnolt::ConversionOptions options{.framesPerSecond = 30, .channelCount = channels};
-    EXPECT_TRUE(varnolt::PrepareNotes(varnolt::AnalysisBytesOf(bytes), options, notes).Succeeded());
+    EXPECT_TRUE(varnolt::PrepareNotes(varnolt::testing::DecodedAnalysis(bytes), options, notes).Succeeded());
     plot::PlotCaption caption{name, notes.frameCount, notes.framesPerSecond, channels, std::nullopt};
     if (part) caption.part = plot::FramesOfPart(*part, notes.frameCount, notes.framesPerSecond);
     return plot::BuildPlotSvg(caption);

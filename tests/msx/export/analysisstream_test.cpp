@@ -12,6 +12,7 @@
 
 #include "cartridgerom.h"
 #include "fixtures.h"
+#include "worktables.h"
 
 namespace varnolt::msx {
 
@@ -23,6 +24,7 @@ void PrintTo(const RegisterWrite& write, std::ostream* out) {
 namespace {
 
 using testing::AnalysisFileBuilder;
+using testing::DecodedAnalysis;
 
 constexpr std::int64_t kTick = kSamplesPerTick;
 constexpr std::int64_t kFrame = 2 * kTick;  // 1/30 s
@@ -57,7 +59,7 @@ AnalysisStream StreamOf(const std::string& bytes, int channels, int volume = 100
     options.channelCount = channels;
     options.volumePercent = volume;
     options.framesPerSecond = kFrameRateOfTheFile;
-    const Outcome outcome = StreamOfAnalysis(AnalysisBytesOf(bytes), options, made);
+    const Outcome outcome = StreamOfAnalysis(DecodedAnalysis(bytes), options, made);
     EXPECT_TRUE(outcome.Succeeded());
     return made;
 }
@@ -155,46 +157,54 @@ TEST(AnalysisStream, RefusesWhatTheConverterRefuses) {
     ConversionOptions options;
     options.framesPerSecond = kFrameRateOfTheFile;
     options.channelCount = 8;
-    EXPECT_EQ(StreamOfAnalysis(AnalysisBytesOf(""), options, made).kind, OutcomeKind::NoData);
-    const std::string odd = AnalysisFileBuilder().Frames(2, kLoud, kA4).Trailer(25).Bytes();
-    EXPECT_EQ(StreamOfAnalysis(AnalysisBytesOf(odd), options, made), (Outcome{OutcomeKind::FrameRateMismatch, 25}));
+    const Analysis odd = DecodedAnalysis(AnalysisFileBuilder().Frames(2, kLoud, kA4).Trailer(25).Bytes());
+    EXPECT_EQ(StreamOfAnalysis(odd, options, made), (Outcome{OutcomeKind::FrameRateMismatch, 25}));
     for (const int channels : {0, 9}) {
         options.channelCount = channels;
-        EXPECT_THROW(StreamOfAnalysis(AnalysisBytesOf(odd), options, made), std::invalid_argument) << channels;
+        EXPECT_THROW(StreamOfAnalysis(odd, options, made), std::invalid_argument) << channels;
     }
 }
 
-// The longest analyses at their most restless: every channel's F-number, block and volume
-// change at every frame. Their cartridges still fit the mapper: the longest file in 1 MB,
-// the longest analysis in memory, at 1/60 s, in 4 MB.
-TEST(AnalysisStream, LongestAnalysesFitACartridge) {
+// The longest analyses: every channel's F-number, block and volume changing every frame,
+// or every other frame in the longest a recording may be. The longest file's cartridge
+// takes 1 MB; 25 minutes at 1/60 s changing every other frame 4 MB, the mapper's most,
+// and changing every frame more, which the cartridge refuses.
+TEST(AnalysisStream, LongestAnalysesFitACartridgeOrAreRefused) {
     const struct {
         int frames;
         int unit;
-        std::size_t romBytes;
-    } cases[] = {{kMaxRecords - 1, 30, std::size_t{1} << 20},
-                 {static_cast<int>(kLongestAnalysisSeconds * 60), 60, std::size_t{4} << 20}};
+        int framesAChange;
+        std::size_t romBytes;  // 0: refused
+    } cases[] = {{kMaxRecords - 1, 30, 1, std::size_t{1} << 20},
+                 {static_cast<int>(kLongestAnalysisSeconds * 60), 60, 2, std::size_t{4} << 20},
+                 {static_cast<int>(kLongestAnalysisSeconds * 60), 60, 1, 0}};
     for (const auto& c : cases) {
         AnalysisFileBuilder builder;
         for (int f = 0; f < c.frames; ++f) {
-            builder.Frames(1, f % 2 == 0 ? kLoud : LevelDown(9), f % 2 == 0 ? kA4 : 8900 + f % 8);
+            const int step = f / c.framesAChange;
+            builder.Frames(1, step % 2 == 0 ? kLoud : LevelDown(9), step % 2 == 0 ? kA4 : 8900 + step % 8);
         }
         const AnalysisStream made = StreamOf(builder.Trailer(c.unit).Bytes(), 8);
         ASSERT_EQ(made.frameCount, c.frames);
-        EXPECT_EQ(made.stream.writes.size(), 8u + std::size_t{3} * 8 * static_cast<std::size_t>(c.frames) + 8)
-            << c.frames;
-        EXPECT_EQ(CartridgeRomOfStream(made.stream).size(), c.romBytes) << c.frames;
+        const std::size_t changes = (static_cast<std::size_t>(c.frames) + c.framesAChange - 1) / c.framesAChange;
+        EXPECT_EQ(made.stream.writes.size(), 8u + std::size_t{3} * 8 * changes + 8) << c.frames;
+        if (c.romBytes == 0) {
+            EXPECT_THROW(CartridgeRomOfStream(made.stream), std::length_error) << c.frames;
+        } else {
+            EXPECT_EQ(CartridgeRomOfStream(made.stream).size(), c.romBytes) << c.frames;
+        }
     }
 }
 
-// An analysis in memory may be longer than a file holds; it plays in pieces. A partial
-// steady across the join keeps its volume there (its piece's loudest no longer sets the
-// scale once the louder one has stopped) and its key.
-TEST(AnalysisStream, ALongerAnalysisInMemoryPlaysOnAcrossItsPieces) {
-    constexpr int kFrames = kMaxRecords + 2;  // a whole piece and three frames
+// An analysis in memory may be longer than a file holds (and than the engine's tables); it
+// plays as one. A partial steady throughout keeps its volume, under the loudest of the
+// whole, after the louder one has stopped, and its key.
+TEST(AnalysisStream, ALongerAnalysisInMemoryPlaysAsOne) {
+    constexpr int kFrames = kTableFrames + 3;
+    constexpr int kLoudFrames = kTableFrames - 1;
     AnalysisFileBuilder builder;
     for (int f = 0; f < kFrames; ++f)
-        builder.Frame(Partials({{f < kMaxRecords - 1 ? kLoud : 0, kA5}, {LevelDown(12), kA4}}));
+        builder.Frame(Partials({{f < kLoudFrames ? kLoud : 0, kA5}, {LevelDown(12), kA4}}));
     const AnalysisStream made = StreamOf(builder.Trailer(30).Bytes(), 2);
     EXPECT_EQ(made.frameCount, kFrames);
     EXPECT_EQ(made.stream.endSample, kFrames * kFrame);
@@ -206,10 +216,10 @@ TEST(AnalysisStream, ALongerAnalysisInMemoryPlaysOnAcrossItsPieces) {
     EXPECT_EQ(second, (std::vector<RegisterWrite>{
                           {0, 0x11, 0x22}, {0, 0x31, 4}, {0, 0x21, 0x17}, {kFrames * kFrame, 0x21, 0x07}}));
     EXPECT_EQ(first, (std::vector<RegisterWrite>{
-                         {0, 0x10, 0x22}, {0, 0x30, 0}, {0, 0x20, 0x19}, {(kMaxRecords - 1) * kFrame, 0x20, 0x09}}));
+                         {0, 0x10, 0x22}, {0, 0x30, 0}, {0, 0x20, 0x19}, {kLoudFrames * kFrame, 0x20, 0x09}}));
 
-    // Two steady partials whose slots swap early on: the tracking keeps each on its channel,
-    // across the join too, where it goes on from the frame before as it was tracked.
+    // Two steady partials whose slots swap early on: the tracking keeps each on its channel
+    // to the end.
     AnalysisFileBuilder swapping;
     for (int f = 0; f < kFrames; ++f) {
         const PartialEntry low{kLoud, kA4}, high{LevelDown(6), 6600};
