@@ -38,10 +38,9 @@ const LineCosts& Costs() {
         for (int j = 0; j < kFewestChannels; ++j) line += j == 0 ? "\"\"" : ",\"\"";
         const std::int64_t setUp =
             msx::ProgramMemoryShortfall(kProgramSetUpLines, std::numeric_limits<std::int64_t>::max()).neededBytes;
-        const std::int64_t both =
-            msx::ProgramMemoryShortfall(std::string(kProgramSetUpLines) + line + "\r\n",
-                                        std::numeric_limits<std::int64_t>::max())
-                .neededBytes;
+        const std::int64_t both = msx::ProgramMemoryShortfall(std::string(kProgramSetUpLines) + line + "\r\n",
+                                                              std::numeric_limits<std::int64_t>::max())
+                                      .neededBytes;
         return LineCosts{setUp, both - setUp};
     }();
     return costs;

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "conversion.h"
-#include "fixtures.h"
 #include "files.h"
+#include "fixtures.h"
 #include "paths.h"
 #include "programcheck.h"
 #include "programmemory.h"
