@@ -16,10 +16,11 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "appicon.h"
-#include "programmemory.h"
+#include "programroad.h"
 
 namespace varnolt::app {
 
@@ -27,18 +28,6 @@ namespace {
 
 // The dialog's own texts in the user's language (translations/varnolt_ja.ts).
 QString Text(const char* english) { return QCoreApplication::translate("CConverterDlg", english); }
-
-// The second paragraph of "done" for a program that the MSX cannot hold.
-QString DoesNotFitParagraph(const msx::MemoryShortfall& shortfall) {
-    return Text(
-               "An MSX cannot hold this program: loaded and run, it needs %1 bytes, and an MSX2+ with a disk "
-               "drive has %2 bytes free after _MUSIC (%3 bytes short). Fewer channels, the 1/15 s unit or a "
-               "shorter part analysed again make it fit; the command varnolt rom makes a cartridge of it, which has no "
-               "such limit.")
-        .arg(shortfall.neededBytes)
-        .arg(shortfall.freeBytes)
-        .arg(shortfall.neededBytes - shortfall.freeBytes);
-}
 
 // The dialog font: MS UI Gothic 9 pt where it exists, else an installed Japanese gothic.
 QFont DialogFont() {
@@ -212,19 +201,9 @@ void CConverterDlg::onConvert() {
     try {
         // Still one box per press: a program too large for the MSX is done all the same, and
         // the box says so with a warning icon.
-        std::optional<msx::MemoryShortfall> shortfall;
-        RunConversion(
-            conversionInputs(),
-            [&](const std::string& text, MessageKind kind) {
-                QString message = QString::fromStdString(text);
-                if (shortfall) message += QStringLiteral("\n\n") + DoesNotFitParagraph(*shortfall);
-                showMessage(message, kind == MessageKind::Warning || shortfall);
-            },
-            [&](const WrittenProgram& program) {
-                if (const msx::MemoryShortfall found = msx::ProgramMemoryShortfall(program.text); found.Exists()) {
-                    shortfall = found;
-                }
-            });
+        roads::RunDialogConversion(conversionInputs(), [&](const std::string& text, bool warning) {
+            showMessage(QString::fromStdString(text), warning);
+        });
     } catch (const std::exception& error) {
         // The system failed a read, write or close: say so, and stay open.
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Varnolt"), QString::fromLocal8Bit(error.what()),

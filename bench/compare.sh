@@ -11,7 +11,8 @@ trap 'rm -rf "$work"' EXIT
 "$build/make_bench_input" largest "$work/largest.dat"
 varnolt=$(readlink -f "$build/varnolt")
 
-hyperfine --warmup 20 --min-runs 200 -N --export-csv "$work/times.csv" \
+# Its program is written but too large for an MSX, so convert exits with 1: not a failure here.
+hyperfine --warmup 20 --min-runs 200 -N --ignore-failure --export-csv "$work/times.csv" \
   --command-name "varnolt convert" "$varnolt convert --channels 5 $work/largest.dat" \
   --command-name "cp" "cp $work/largest.dat $work/copy.dat"
 
@@ -19,5 +20,6 @@ hyperfine --warmup 20 --min-runs 200 -N --export-csv "$work/times.csv" \
 awk -F, 'NR > 1 { mean[$1] = $2 } END {
   printf "varnolt convert / cp = %.2f (%.2f ms / %.2f ms)\n", mean["varnolt convert"] / mean["cp"],
          mean["varnolt convert"] * 1000, mean["cp"] * 1000 }' "$work/times.csv"
-peak=$( { /usr/bin/time -f '%M' "$varnolt" convert --channels 5 "$work/largest.dat" >/dev/null; } 2>&1)
+/usr/bin/time -o "$work/peak" -f '%M' "$varnolt" convert --channels 5 "$work/largest.dat" >/dev/null 2>&1 || true
+peak=$(tail -n 1 "$work/peak")
 echo "peak memory of one conversion: $peak KiB"

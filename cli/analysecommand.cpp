@@ -10,7 +10,6 @@
 #include "commandarguments.h"
 #include "commandline.h"
 #include "conversion.h"
-#include "convertcommand.h"
 #include "filekind.h"
 #include "files.h"
 #include "inputfiles.h"
@@ -20,6 +19,7 @@
 #include "paths.h"
 #include "pickoption.h"
 #include "programcheck.h"
+#include "programroad.h"
 #include "progress.h"
 #include "recordinganalysis.h"
 #include "sinusoidal.h"
@@ -64,23 +64,17 @@ std::string PartProblem(const audio::RecordingAnalysis& analysis, const audio::R
 // by default, fits in the MSX's memory; a warning when it does not, with how much of it
 // would. Only advice: the analysis file is written and stays so whatever happens here.
 void WarnWhenTheProgramWouldNotFit(const std::string& output, const Analysis& analysis, int framesPerSecond) {
-    msx::MemoryShortfall shortfall;
     const ConversionOptions options{.framesPerSecond = framesPerSecond, .channelCount = msx::kDefaultChannelCount};
-    const ProgramMaker make = [&](const ConversionOptions& chosen, const ProgramWrittenFunction& take) {
-        return MakeProgram(analysis, chosen, take);
-    };
-    msx::FitWays ways;
+    roads::CheckedProgram program;
     try {
-        const Outcome made = make(
-            options, [&](const WrittenProgram& program) { shortfall = msx::ProgramMemoryShortfall(program.text); });
-        if (!made.Succeeded() || !shortfall.Exists()) return;
         // A unit of 15 would need the recording analysed again, so it is not measured;
         // fewer channels are.
-        ways = {.fewerChannels = FitsWithFewestChannels(make, options, shortfall.freeBytes),
-                .unit15 = framesPerSecond != 15};
+        program = roads::MakeAndCheck(analysis, options);
     } catch (const std::exception&) {
         return;  // not converted: there is nothing to warn about
     }
+    if (!program.Made() || !program.shortfall.Exists()) return;
+    const msx::MemoryShortfall& shortfall = program.shortfall;
     std::string part;
     if (shortfall.whileLoading) {
         const double seconds = static_cast<double>(FramesBeforeLine(shortfall.lineNumber)) / framesPerSecond;
@@ -91,7 +85,7 @@ void WarnWhenTheProgramWouldNotFit(const std::string& output, const Analysis& an
         "MSX2+ with a disk drive after _MUSIC%6: %7",
         {output, std::to_string(msx::kDefaultChannelCount), std::to_string(shortfall.neededBytes),
          std::to_string(shortfall.neededBytes - shortfall.freeBytes), std::to_string(shortfall.freeBytes), part,
-         msx::FitAdvice(ways, true)});
+         msx::FitAdvice(program.ways, true)});
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
 }

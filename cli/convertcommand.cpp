@@ -15,6 +15,7 @@
 #include "language.h"
 #include "paths.h"
 #include "programcheck.h"
+#include "programroad.h"
 
 namespace varnolt::cli {
 
@@ -34,17 +35,15 @@ std::string GroupedDigits(std::int64_t value) {
 }
 
 // "hello.dat → hello.txt: done, 11 lines, 1,365 bytes, 1.5 s on 5 channels".
-void PrintConverted(const std::string& file, const std::string& output, const WrittenProgram& program,
+void PrintConverted(const std::string& file, const std::string& output, const roads::CheckedProgram& program,
                     int channelCount) {
     char seconds[32];
     std::snprintf(
         seconds, sizeof seconds, "%.1f",
         program.framesPerSecond > 0 ? static_cast<double>(program.frameCount) / program.framesPerSecond : 0.0);
-    const auto lines = static_cast<std::int64_t>(std::count(program.text.begin(), program.text.end(), '\n'));
-    const std::string line =
-        Format("%1 \u2192 %2: done, %3 lines, %4 bytes, %5 s on %6 channels",
-               {file, output, GroupedDigits(lines), GroupedDigits(static_cast<std::int64_t>(program.text.size())),
-                seconds, std::to_string(channelCount)});
+    const std::string line = Format("%1 \u2192 %2: done, %3 lines, %4 bytes, %5 s on %6 channels",
+                                    {file, output, GroupedDigits(program.lineCount), GroupedDigits(program.textBytes),
+                                     seconds, std::to_string(channelCount)});
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
 }
@@ -54,42 +53,16 @@ int ConvertFiles(const std::optional<std::int32_t>& volume, const ConversionOpti
     bool anyFailed = false;
     for (const std::string& file : files) {
         try {
-            // The outcome waits until the program is checked, so that it stays the last
-            // line printed for the file. The bytes just written are checked where they
-            // still are, not read back.
-            std::vector<msx::ProgramFinding> findings;
-            WrittenProgram written;
-            std::string tooLarge;  // the program, kept where it does not fit, to be checked again
-            Outcome outcome{OutcomeKind::VolumeOutOfRange};
-            if (volume) {
-                outcome = ConvertAnalysisFile(file, options, [&](const WrittenProgram& program) {
-                    written = program;
-                    findings = msx::CheckProgramText(program.text, memory);
-                    if (std::any_of(findings.begin(), findings.end(),
-                                    [](const msx::ProgramFinding& finding) { return finding.outOfMemory; })) {
-                        tooLarge = program.text;
-                    }
-                });
-            }
-            if (outcome.Succeeded() && !tooLarge.empty()) {
-                // The advice names only what would help: a unit of 15 where it is not the
-                // unit, fewer channels where the fewest would make it fit.
-                msx::FreeMemory advised = memory;
-                const std::string path(TrimPathText(file));
-                advised.ways = {.fewerChannels = FitsWithFewestChannels(
-                                    [&](const ConversionOptions& fewer, const ProgramWrittenFunction& take) {
-                                        return MakeProgram(path, fewer, take);
-                                    },
-                                    options, memory.bytes),
-                                .unit15 = written.framesPerSecond != 15};
-                findings = msx::CheckProgramText(tooLarge, advised);
-            }
+            roads::CheckedProgram program;
+            program.outcome = {OutcomeKind::VolumeOutOfRange};
+            if (volume) program = roads::ConvertAndCheck(file, options, memory);
+            const Outcome& outcome = program.outcome;
             const std::string output = OutputPathFor(TrimPathText(file));
-            if (outcome.Succeeded() && !findings.empty()) {
-                ReportRefusedProgram(std::move(findings), file, output);
+            if (outcome.Succeeded() && !program.findings.empty()) {
+                ReportRefusedProgram(std::move(program.findings), file, output);
                 anyFailed = true;
             } else if (outcome.Succeeded()) {
-                PrintConverted(file, output, written, options.channelCount);
+                PrintConverted(file, output, program, options.channelCount);
             } else if (outcome.kind == OutcomeKind::NotADatFile && ReportNoAnalysisFile(file)) {
                 anyFailed = true;
             } else {
@@ -109,16 +82,6 @@ int ConvertFiles(const std::optional<std::int32_t>& volume, const ConversionOpti
 }
 
 }  // namespace
-
-bool FitsWithFewestChannels(const ProgramMaker& make, ConversionOptions options, std::int64_t freeBytes) {
-    if (options.channelCount <= msx::kChannelCounts.front()) return false;
-    options.channelCount = msx::kChannelCounts.front();
-    bool fits = false;
-    const Outcome made = make(options, [&](const WrittenProgram& program) {
-        fits = !msx::ProgramMemoryShortfall(program.text, freeBytes).Exists();
-    });
-    return made.Succeeded() && fits;
-}
 
 // The reason is the memory when that runs out, what the user can change; it is not
 // repeated among the warnings.

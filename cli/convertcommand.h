@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,13 +53,6 @@ inline std::string ConvertHelp() {
 // written and why it will not load or play.
 void ReportRefusedProgram(std::vector<msx::ProgramFinding> findings, const std::string& file,
                           const std::string& output);
-
-// Makes the program of one analysis with the options given, as MakeProgram does.
-using ProgramMaker = std::function<Outcome(const ConversionOptions& options, const ProgramWrittenFunction& take)>;
-
-// Whether the program make gives with the fewest channels would fit in freeBytes; false
-// also where options already name the fewest or it cannot be made.
-bool FitsWithFewestChannels(const ProgramMaker& make, ConversionOptions options, std::int64_t freeBytes);
 
 // varnolt convert ..., past the preamble. Returns the exit status.
 int RunConvertCommand(CommandArguments& arguments);

@@ -20,7 +20,8 @@ Outcome ReadAnalysisFile(const std::string& path, Analysis& analysis) {
     const ScopedPoolRelease releasePool;
     std::uint8_t* image = nullptr;
     std::int32_t length = 0;
-    if (const Outcome loaded = LoadAnalysisFile(path, kZeroTailBytes, image, length); !loaded.Succeeded()) return loaded;
+    if (const Outcome loaded = LoadAnalysisFile(path, kZeroTailBytes, image, length); !loaded.Succeeded())
+        return loaded;
     return DecodeAnalysis({image, static_cast<std::size_t>(length)}, analysis);
 }
 

@@ -81,9 +81,12 @@ public:
 using PitchRows = TableRows<std::int32_t, PitchKind>;
 using ConstPitchRows = TableRows<const std::int32_t, PitchKind>;
 
-// Each large table starts a large page, so the rows a long conversion fills lie in as
-// few large pages as their size allows. The three small ones share the first, which the
-// log-level table maps whole at the first conversion.
+// A large page is cleared whole when first touched, so the rows a conversion fills lie in
+// as few as they can: the three small tables and the pitch table share the first, which
+// the log-level table maps whole at the first conversion (the pitch rows of the largest
+// file end before it does); the text buffer, the level and the frequency tables start one
+// each, and the first large pool block takes the text buffer's page past the longest
+// program (PoolAlloc).
 #ifdef _WIN32
 // Sections of a Windows program align to at most 8 KiB, and Windows gives no large pages
 // unasked: pages will do.
@@ -96,13 +99,14 @@ struct alignas(kTableAlignment) WorkTableStore {
     alignas(kTableAlignment) LogLevelArray logLevel;
     PermutationArray permutation;
     NoteVolumeArray noteVolume;
-    alignas(kTableAlignment) PitchArray pitch;
+    PitchArray pitch;
     alignas(kTableAlignment) TextArray text;
     alignas(kTableAlignment) LevelArray level;
     alignas(kTableAlignment) FrequencyArray frequency;
 };
 static_assert(LogLevelArray::kEntries > kFullScaleLevel, "an entry for every normalised level");
-static_assert(offsetof(WorkTableStore, noteVolume) + sizeof(WorkTableStore::noteVolume) <= kLargePageBytes);
+static_assert(offsetof(WorkTableStore, pitch) + std::size_t{kMaxRecords - 1} * kTablePartials * sizeof(std::int32_t) <=
+              kLargePageBytes);
 extern WorkTableStore workTableStore;
 
 // 1000 x ln(level) for every normalised level 0 .. 65535.
@@ -111,7 +115,7 @@ inline constexpr auto& LogLevelTable = workTableStore.logLevel;
 inline constexpr auto& PermutationTable = workTableStore.permutation;
 // Pitch in thirds of a semitone, frame x 8 + partial.
 inline constexpr auto& PitchTable = workTableStore.pitch;
-// Program text, written from byte 0.
+// Program text, written from byte 0; past the longest program, a pool block may lie.
 inline constexpr auto& TextBuffer = workTableStore.text;
 // Only the stages write the tables below. Rows past those the last conversion filled are
 // zero, as at program start, which lets each conversion clear no more than it must.
@@ -123,7 +127,9 @@ inline constexpr auto& FrequencyTable = workTableStore.frequency;
 inline constexpr auto& NoteVolumeTable = workTableStore.noteVolume;
 
 // A non-zero count takes a new block of that many bytes, a large one on a large-page
-// boundary (null when the system has no memory for it; the slot is used all the same). A count of 0 gives every block back,
+// boundary, or, the first that fits, in the text buffer's first large page past the
+// longest program (null when the system has no memory for it; the slot is used all the
+// same). A count of 0 gives every block back,
 // last taken first, and returns null.
 void* PoolAlloc(std::int32_t byteCount);
 
@@ -139,7 +145,8 @@ struct ScopedPoolRelease {
 int PoolBlockCount();
 
 // Maps the pages of a range a stage is about to write in one request, a large range
-// in large pages: taking small pages one fault at a time costs several times more.
+// and any in the store's first large page in large pages: taking small pages one fault
+// at a time costs several times more.
 // Only a hint; nothing happens where the system does not offer it.
 void PrefaultForWriting(void* start, std::size_t bytes);
 

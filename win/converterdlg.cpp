@@ -3,12 +3,11 @@
 #include <commdlg.h>
 
 #include <exception>
-#include <optional>
 #include <string>
 
 #include "conversion.h"
 #include "files.h"
-#include "programmemory.h"
+#include "programroad.h"
 #include "resource.h"
 #include "translation.h"
 
@@ -20,13 +19,6 @@ constexpr const wchar_t* kCaption = L"Varnolt";
 
 // The label of the file-open dialog's one file type, *.dat, in the dialog's language.
 const wchar_t* FileTypeLabel(bool japanese) { return japanese ? L"DAT File  （ *.dat ）" : L"DAT files ( *.dat )"; }
-
-// The second paragraph of "done" for a program that the MSX cannot hold, as the Qt dialog
-// words it; its Japanese is in the catalogue.
-constexpr const char* kDoesNotFit =
-    "An MSX cannot hold this program: loaded and run, it needs %1 bytes, and an MSX2+ with a disk drive has %2 "
-    "bytes free after _MUSIC (%3 bytes short). Fewer channels, the 1/15 s unit or a shorter part analysed again "
-    "make it fit; the command varnolt rom makes a cartridge of it, which has no such limit.";
 
 // Resource languages of the two templates in varnolt.rc.
 WORD TemplateLanguage(bool japanese) {
@@ -176,25 +168,9 @@ void CConverterDlg::OnConvert() {
     try {
         // Still one box per press: a program too large for the MSX is done all the same, and
         // the box says so with a warning icon.
-        std::optional<msx::MemoryShortfall> shortfall;
-        RunConversion(
-            GatherInputs(),
-            [&](const std::string& text, MessageKind kind) {
-                std::string message = text;
-                if (shortfall) {
-                    message += "\n\n" +
-                               Format(kDoesNotFit,
-                                      {std::to_string(shortfall->neededBytes), std::to_string(shortfall->freeBytes),
-                                       std::to_string(shortfall->neededBytes - shortfall->freeBytes)});
-                }
-                const bool warning = kind == MessageKind::Warning || shortfall;
-                ShowMessage(message, warning ? MB_OK | MB_ICONEXCLAMATION : MB_OK);
-            },
-            [&](const WrittenProgram& program) {
-                if (const msx::MemoryShortfall found = msx::ProgramMemoryShortfall(program.text); found.Exists()) {
-                    shortfall = found;
-                }
-            });
+        roads::RunDialogConversion(GatherInputs(), [&](const std::string& text, bool warning) {
+            ShowMessage(text, warning ? MB_OK | MB_ICONEXCLAMATION : MB_OK);
+        });
     } catch (const std::exception& error) {
         // The system failed a read, write or close: say so, and stay open.
         ShowMessage(error.what(), MB_OK | MB_ICONHAND);

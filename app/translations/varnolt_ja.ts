@@ -64,13 +64,13 @@
         <source>DAT files ( *.dat )</source>
         <translation>DAT File  （ *.dat ）</translation>
     </message>
+</context>
+<context>
+    <name>Outcome</name>
     <message>
         <source>An MSX cannot hold this program: loaded and run, it needs %1 bytes, and an MSX2+ with a disk drive has %2 bytes free after _MUSIC (%3 bytes short). Fewer channels, the 1/15 s unit or a shorter part analysed again make it fit; the command varnolt rom makes a cartridge of it, which has no such limit.</source>
         <translation>このプログラムはMSXのメモリに入りません。読み込んで実行するには%1バイト必要ですが、ディスクドライブ付きのMSX2+で_MUSICの後に空いているのは%2バイトです（%3バイト不足）。チャンネル数を減らすか、発音単位を1/15秒にするか、短い部分だけを解析し直して下さい。コマンド varnolt rom でカートリッジにすれば、この制限はありません。</translation>
     </message>
-</context>
-<context>
-    <name>Outcome</name>
     <message>
         <source>done</source>
         <translation>終了しました</translation>

@@ -181,9 +181,10 @@ public:
         CheckLine(line);
         memory_.AddLine(line, physicalLine_);
     }
-    std::vector<ProgramFinding> TakeFindings() {
-        if (const MemoryShortfall shortfall = memory_.Shortfall(); shortfall.Exists()) AddMemoryFinding(shortfall);
-        return std::move(findings_);
+    ProgramCheck TakeFindings() {
+        const MemoryShortfall shortfall = memory_.Shortfall();
+        if (shortfall.Exists()) AddMemoryFinding(shortfall);
+        return {std::move(findings_), shortfall};
     }
 
 private:
@@ -383,12 +384,8 @@ private:
 
     // Known only at the end, it goes in its line's place among the others.
     void AddMemoryFinding(const MemoryShortfall& shortfall) {
-        ProgramFinding finding{
-            shortfall.physicalLine, shortfall.lineNumber,
-            Format("%1 stops here, out of memory: the program needs %2 bytes, %3 more than the %4 bytes free %5; %6",
-                   {shortfall.whileLoading ? "LOAD" : "RUN", std::to_string(shortfall.neededBytes),
-                    std::to_string(shortfall.neededBytes - shortfall.freeBytes), std::to_string(shortfall.freeBytes),
-                    Translate(std::string(where_).c_str()), FitAdvice(ways_)})};
+        ProgramFinding finding{shortfall.physicalLine, shortfall.lineNumber,
+                               OutOfMemoryMessage(shortfall, {.where = where_, .ways = ways_})};
         finding.outOfMemory = true;
         const auto after =
             std::upper_bound(findings_.begin(), findings_.end(), finding.physicalLine,
@@ -416,6 +413,13 @@ private:
     // from one PLAY to the next as PLAY carries it; nullopt where this check lost track.
     std::map<int, std::vector<std::optional<int>>> octaves_;
 };
+
+std::string OutOfMemoryMessage(const MemoryShortfall& shortfall, const FreeMemory& memory) {
+    return Format("%1 stops here, out of memory: the program needs %2 bytes, %3 more than the %4 bytes free %5; %6",
+                  {shortfall.whileLoading ? "LOAD" : "RUN", std::to_string(shortfall.neededBytes),
+                   std::to_string(shortfall.neededBytes - shortfall.freeBytes), std::to_string(shortfall.freeBytes),
+                   Translate(std::string(memory.where).c_str()), FitAdvice(memory.ways)});
+}
 
 std::string FitAdvice(const FitWays& ways, bool forAnalysis) {
     // Each whole, so that every language can join the ways as it joins them.
@@ -448,7 +452,9 @@ void ProgramTextChecker::Add(std::string_view piece) {
     splitter_.Add(piece, [this](std::string_view line, bool) { lines_->Check(line); });
 }
 
-std::vector<ProgramFinding> ProgramTextChecker::Finish() {
+std::vector<ProgramFinding> ProgramTextChecker::Finish() { return FinishWithShortfall().findings; }
+
+ProgramCheck ProgramTextChecker::FinishWithShortfall() {
     splitter_.Finish([this](std::string_view line, bool) { lines_->Check(line); });
     return lines_->TakeFindings();
 }
@@ -463,6 +469,12 @@ std::vector<ProgramFinding> CheckProgramText(std::string_view text, const FreeMe
     ProgramTextChecker checker(memory);
     checker.Add(text);
     return checker.Finish();
+}
+
+ProgramCheck CheckProgram(std::string_view text, const FreeMemory& memory) {
+    ProgramTextChecker checker(memory);
+    checker.Add(text);
+    return checker.FinishWithShortfall();
 }
 
 ProgramFileCheck CheckProgramFile(const std::string& path, const FreeMemory& memory) {

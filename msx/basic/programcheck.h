@@ -74,6 +74,17 @@ std::string FindingText(const ProgramFinding& finding);
 //   at the line where LOAD or RUN would stop.
 std::vector<ProgramFinding> CheckProgramText(std::string_view text, const FreeMemory& memory = {});
 
+// CheckProgramText's findings and the memory's shortfall, from one reading of the text.
+struct ProgramCheck {
+    std::vector<ProgramFinding> findings;
+    MemoryShortfall shortfall;
+};
+ProgramCheck CheckProgram(std::string_view text, const FreeMemory& memory = {});
+
+// The message of the finding that the program does not fit, advising memory.ways: for a
+// finding whose advice is settled only after the check.
+std::string OutOfMemoryMessage(const MemoryShortfall& shortfall, const FreeMemory& memory);
+
 // The same check over a text that comes in pieces, as it is read from a file, so that no
 // copy of a whole file need be made: only a line split between two pieces is copied.
 class ProgramTextChecker {
@@ -87,6 +98,8 @@ public:
     void Add(std::string_view piece);
     // After the last piece: every finding of the text. Later pieces are not read.
     std::vector<ProgramFinding> Finish();
+    // Finish, with the memory's shortfall.
+    ProgramCheck FinishWithShortfall();
 
 private:
     class Lines;
