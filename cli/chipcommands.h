@@ -57,7 +57,7 @@ inline constexpr std::string_view kRomHelp =
 
 #undef VARNOLT_CHIP_FILE_OPTIONS
 
-// A recording's own stream: the companion's (recordingstream.h), which reads recordings.
+// A recording's own stream: the companion's (recordingcommands.h), which reads recordings.
 // Nothing, having said why on stderr, when it cannot be made.
 using RecordingToPlayFunction = std::optional<msx::AnalysisStream> (*)(const std::string& input,
                                                                        const OutputFile& output,

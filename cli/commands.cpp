@@ -13,7 +13,7 @@
 #include "fidelitycommand.h"
 #include "plotcommand.h"
 #include "previewcommand.h"
-#include "recordingstream.h"
+#include "recordingcommands.h"
 #include "translation.h"
 
 namespace varnolt::cli {

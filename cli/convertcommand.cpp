@@ -57,7 +57,7 @@ int ConvertFiles(const std::optional<std::int32_t>& volume, const ConversionOpti
             program.outcome = {OutcomeKind::VolumeOutOfRange};
             if (volume) program = roads::ConvertAndCheck(file, options, memory);
             const Outcome& outcome = program.outcome;
-            const std::string output = OutputPathFor(TrimPathText(file));
+            const std::string& output = program.output;
             if (outcome.Succeeded() && !program.findings.empty()) {
                 ReportRefusedProgram(std::move(program.findings), file, output);
                 anyFailed = true;

@@ -19,7 +19,11 @@ static_assert(std::int64_t{kHighestVolume} * kFullScaleLevel / 100 <= kLargestVo
 
 Outcome ConvertAnalysisFile(std::string_view pathText, const ConversionOptions& options,
                             const ProgramWrittenFunction& programWritten) {
-    const std::string path = TrimPathText(pathText);
+    return ConvertAnalysisFileAt(TrimPathText(pathText), options, programWritten);
+}
+
+Outcome ConvertAnalysisFileAt(const std::string& path, const ConversionOptions& options,
+                              const ProgramWrittenFunction& programWritten) {
     if (!NamesADatFile(path)) return {OutcomeKind::NotADatFile};
     Outcome written;
     const Outcome made = MakeProgram(path, options, [&](const WrittenProgram& program) {

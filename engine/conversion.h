@@ -47,6 +47,9 @@ using ProgramWrittenFunction = std::function<void(const WrittenProgram& program)
 // block pool is empty again on every way out.
 Outcome ConvertAnalysisFile(std::string_view pathText, const ConversionOptions& options,
                             const ProgramWrittenFunction& programWritten = nullptr);
+// The same of a path trimmed already, as TrimPathText leaves it.
+Outcome ConvertAnalysisFileAt(const std::string& path, const ConversionOptions& options,
+                              const ProgramWrittenFunction& programWritten = nullptr);
 
 // The program of the analysis file at path, or of the analysis in memory (within the
 // file's limits, as though it were one), made as ConvertAnalysisFile makes it and handed to

@@ -101,9 +101,11 @@ bool FitsWithFewestChannels(const ProgramMaker& make, ConversionOptions options,
 CheckedProgram ConvertAndCheck(std::string_view pathText, const ConversionOptions& options,
                                const msx::FreeMemory& memory) {
     CheckedProgram checked;
-    checked.outcome = ConvertAnalysisFile(
-        pathText, options, [&](const WrittenProgram& program) { CheckWritten(program, memory, checked); });
+    // The path trimmed once, for the conversion, the advice and the line that names the program.
     const std::string path = TrimPathText(pathText);
+    checked.output = OutputPathFor(path);
+    checked.outcome = ConvertAnalysisFileAt(
+        path, options, [&](const WrittenProgram& program) { CheckWritten(program, memory, checked); });
     Advise([&](const ConversionOptions& fewer,
                const ProgramWrittenFunction& take) { return MakeProgram(path, fewer, take); },
            options, memory, checked);

@@ -22,6 +22,7 @@ namespace varnolt::roads {
 // converted next.
 struct CheckedProgram {
     Outcome outcome{OutcomeKind::Done};  // the conversion's, or the write's where it failed
+    std::string output;                  // the program's path (ConvertAndCheck)
     int frameCount = 0;
     std::int32_t framesPerSecond = 0;
     std::int64_t textBytes = 0;

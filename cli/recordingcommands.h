@@ -1,6 +1,5 @@
-// vgm and rom given a recording, in the companion, which reads recordings: the recording
-// analysed in memory, finely (1/60 s by default: a cartridge has no memory to save), and
-// the analysis' own stream made of it in one step.
+// vgm and rom given a recording, in the companion, which reads recordings: the direct
+// road's stream of the recording (recordingstream.h in roads/), its problems told.
 #pragma once
 
 #include <cstdint>
@@ -15,13 +14,8 @@ namespace varnolt::cli {
 
 class CommandArguments;
 
-// The frame rate a recording is analysed at when --unit is not given.
-inline constexpr std::int32_t kRecordingFrameRate = 60;
-
-// A RecordingToPlayFunction (chipcommands.h): the recording at input analysed as analyse
-// analyses it at options.framesPerSecond (kRecordingFrameRate where the file's own is
-// asked for), however many frames, up to kLongestAnalysisSeconds; then StreamOfAnalysis of
-// it in memory.
+// A RecordingToPlayFunction (chipcommands.h): the options checked, then StreamOfRecording
+// with its progress on a terminal; every problem printed.
 std::optional<msx::AnalysisStream> RecordingToPlay(const std::string& input, const OutputFile& output,
                                                    const char* replacesTheRecording, ConversionOptions options,
                                                    std::optional<std::int32_t> volume);

@@ -1,0 +1,34 @@
+// The direct road from a recording: analysed in memory, finely (1/60 s by default: a
+// cartridge has no memory to save), however many frames, and its own stream made of the
+// analysis as it is.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "analysisstream.h"
+#include "conversion.h"
+#include "outcome.h"
+#include "recordinganalysis.h"
+
+namespace varnolt::roads {
+
+// The frame rate a recording is analysed at where no unit is chosen.
+inline constexpr std::int32_t kRecordingFrameRate = 60;
+
+struct RecordingStream {
+    audio::RecordingPartProblem problem = audio::RecordingPartProblem::None;
+    double recordingSeconds = 0.0;
+    Outcome outcome{OutcomeKind::Done};  // StreamOfAnalysis'
+    msx::AnalysisStream made;
+    bool Made() const { return problem == audio::RecordingPartProblem::None && outcome.Succeeded(); }
+};
+
+// The recording at path analysed as analyse analyses it at options.framesPerSecond
+// (kRecordingFrameRate where the file's own is asked for), up to kLongestAnalysisSeconds
+// (longer is TooManyFrames), progress told as it goes; then StreamOfAnalysis of it in
+// memory. Throws audio::SoundFileError where the recording cannot be read.
+RecordingStream StreamOfRecording(const std::string& path, ConversionOptions options,
+                                  const audio::AnalysisProgressFunction& progress);
+
+}  // namespace varnolt::roads
