@@ -20,6 +20,9 @@ hyperfine --warmup 20 --min-runs 200 -N --ignore-failure --export-csv "$work/tim
 awk -F, 'NR > 1 { mean[$1] = $2 } END {
   printf "varnolt convert / cp = %.2f (%.2f ms / %.2f ms)\n", mean["varnolt convert"] / mean["cp"],
          mean["varnolt convert"] * 1000, mean["cp"] * 1000 }' "$work/times.csv"
-/usr/bin/time -o "$work/peak" -f '%M' "$varnolt" convert --channels 5 "$work/largest.dat" >/dev/null 2>&1 || true
+# The largest file's program does not fit an MSX: convert says so with status 1, nothing worse.
+status=0
+/usr/bin/time -o "$work/peak" -f '%M' "$varnolt" convert --channels 5 "$work/largest.dat" >/dev/null 2>&1 || status=$?
+if [[ $status -gt 1 ]]; then echo "convert failed (status $status)" >&2; exit 1; fi
 peak=$(tail -n 1 "$work/peak")
 echo "peak memory of one conversion: $peak KiB"

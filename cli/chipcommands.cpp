@@ -106,7 +106,7 @@ const ChipFile kVgmFile = {"the VGM file would replace the program; name another
                            [](const msx::RegisterStream& stream, const std::string& program) {
                                return msx::VgmFileOfStream(stream, {program, "Varnolt", "varnolt vgm " + program});
                            }};
-// The longest program plays 25 minutes; its stream takes a few MB at most, within the
+// The longest program plays 20 minutes; its stream takes a few MB at most, within the
 // mapper's 4 MB (a 20-minute five-channel program takes 1 MB, as does the longest analysis
 // file on eight channels changing every frame, and 25 minutes of speech at 1/60 s 4 MB);
 // more is refused.

@@ -37,7 +37,7 @@ inline constexpr std::string_view kVgmHelp =
     "partials on a channel of its own, at its own pitch (the nearest F-number, not the\n"
     "nearest semitone) and volume (3 dB steps down to -45 dB, quieter ones silent), one\n"
     "update per frame. Given a recording, it analyses it first as analyse would, in memory\n"
-    "and in frames of 1/60 s unless --unit says otherwise, up to twenty minutes of sound.\n"
+    "and in frames of 1/60 s unless --unit says otherwise, up to 25 minutes of sound.\n"
     "  -o, --output FILE  the VGM file (default: the input with .vgm for its extension)\n" VARNOLT_CHIP_FILE_OPTIONS;
 
 inline constexpr std::string_view kRomUsage =

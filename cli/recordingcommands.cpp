@@ -41,7 +41,7 @@ std::optional<msx::AnalysisStream> RecordingToPlay(const std::string& input, con
         PrintOutcome(made.outcome, input + ": ");
         return std::nullopt;
     }
-    return std::move(made.made);
+    return std::move(made.stream);
 }
 
 int RunVgmCommandOnRecordings(CommandArguments& arguments) {

@@ -36,8 +36,8 @@ Outcome ConvertAnalysisFileAt(const std::string& path, const ConversionOptions& 
 namespace {
 
 // Both kinds of analysis, once PrepareNotes has its image in the pool.
-template <typename Analysis>
-Outcome MakeProgramOf(const Analysis& analysis, const ConversionOptions& options, const ProgramWrittenFunction& take) {
+template <typename Source>
+Outcome MakeProgramOf(const Source& analysis, const ConversionOptions& options, const ProgramWrittenFunction& take) {
     const ScopedPoolRelease releasePool;
     PreparedNotes notes;
     if (const Outcome prepared = PrepareNotes(analysis, options, notes); !prepared.Succeeded()) return prepared;
@@ -90,8 +90,8 @@ Outcome LoadImage(const Analysis& analysis, std::uint8_t*& image, std::int32_t& 
     return copied;
 }
 
-template <typename Analysis>
-Outcome PrepareNotesOf(const Analysis& analysis, const ConversionOptions& options, PreparedNotes& prepared) {
+template <typename Source>
+Outcome PrepareNotesOf(const Source& analysis, const ConversionOptions& options, PreparedNotes& prepared) {
     prepared = {};
     std::uint8_t* image = nullptr;
     std::int32_t length = 0;

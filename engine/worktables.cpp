@@ -79,13 +79,19 @@ BlockPool pool;
 
 }  // namespace
 
+void PoolReleaseTo(int blockCount) {
+    while (pool.count > blockCount) {
+        --pool.count;
+        GiveBack(pool.slots[pool.count], pool.spareTaken);
+        pool.slots[pool.count] = {};
+    }
+}
+
+ScopedPoolRelease::ScopedPoolRelease() : mark_(pool.count) {}
+
 void* PoolAlloc(std::int32_t byteCount) {
     if (byteCount == 0) {
-        while (pool.count > 0) {
-            --pool.count;
-            GiveBack(pool.slots[pool.count], pool.spareTaken);
-            pool.slots[pool.count] = {};
-        }
+        PoolReleaseTo(0);
         return nullptr;
     }
     // Callers keep far fewer blocks than this; a full pool refuses rather than

@@ -61,7 +61,7 @@ using LevelArray = WorkTable<double, std::size_t{kTableFrames} * kTablePartials,
 using FrequencyArray = WorkTable<double, std::size_t{kTableFrames} * kTablePartials, struct FrequencyKind>;
 
 // Rows of a work table, however many: the one table of its kind, or a buffer of the same
-// kind that a road in memory takes from the pool for an analysis longer than the table.
+// kind that the direct road takes from the pool, for an analysis of any length.
 // The kind still keeps one table from standing in for another.
 template <typename Entry, typename Kind>
 class TableRows : public std::span<Entry> {
@@ -133,12 +133,18 @@ inline constexpr auto& NoteVolumeTable = workTableStore.noteVolume;
 // last taken first, and returns null.
 void* PoolAlloc(std::int32_t byteCount);
 
-// Gives every block back when it goes out of scope, an exception's way out included.
-struct ScopedPoolRelease {
-    ScopedPoolRelease() = default;
+// Gives back, last taken first, every block taken after it was made, when it goes out of
+// scope (an exception's way out included): a caller's blocks taken before stay.
+void PoolReleaseTo(int blockCount);
+class ScopedPoolRelease {
+public:
+    ScopedPoolRelease();
     ScopedPoolRelease(const ScopedPoolRelease&) = delete;
     ScopedPoolRelease& operator=(const ScopedPoolRelease&) = delete;
-    ~ScopedPoolRelease() { PoolAlloc(0); }
+    ~ScopedPoolRelease() { PoolReleaseTo(mark_); }
+
+private:
+    int mark_;
 };
 
 // Slots in use since the last release (for tests).

@@ -22,9 +22,9 @@ inline constexpr int kDefaultAnalysisChannels = kMostAnalysisChannels;
 // volume register's fifteenth step is its last.
 inline constexpr double kQuietestDecibels = 45.0;
 // The longest analysis in memory a stream is made of (a recording's, for the cartridge):
-// as long as the longest program plays, 25 minutes. Speech at 1/60 s takes about 110 KB a
-// minute of the cartridge's 4 MB; a stream busier than the cartridge holds is refused when
-// its image is made.
+// the longest sound Varnolt makes (kLongestScoreMinutes, 25). Speech at 1/60 s takes about
+// 110 KB a minute of the cartridge's 4 MB; a stream busier than the cartridge holds is
+// refused when its image is made.
 inline constexpr double kLongestAnalysisSeconds = kLongestScoreMinutes * 60.0;
 
 // A stream made, with what it plays.

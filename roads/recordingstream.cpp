@@ -15,7 +15,7 @@ RecordingStream StreamOfRecording(const std::string& path, ConversionOptions opt
     made.problem = analysis.Problem();
     made.recordingSeconds = analysis.RecordingSeconds();
     if (made.problem != audio::RecordingPartProblem::None) return made;
-    made.outcome = msx::StreamOfAnalysis(analysis.Run(progress), options, made.made);
+    made.outcome = msx::StreamOfAnalysis(analysis.Run(progress), options, made.stream);
     return made;
 }
 

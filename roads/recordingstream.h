@@ -20,7 +20,7 @@ struct RecordingStream {
     audio::RecordingPartProblem problem = audio::RecordingPartProblem::None;
     double recordingSeconds = 0.0;
     Outcome outcome{OutcomeKind::Done};  // StreamOfAnalysis'
-    msx::AnalysisStream made;
+    msx::AnalysisStream stream;
     bool Made() const { return problem == audio::RecordingPartProblem::None && outcome.Succeeded(); }
 };
 

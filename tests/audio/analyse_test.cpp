@@ -403,7 +403,7 @@ TEST(Analyse, RefusesWhatItCannotReadAndLeavesNoOutput) {
 
 // vgm and rom given a recording analyse it themselves, at 1/60 s unless told: the same
 // cartridge as analyse and rom of the analysis file make. In memory an analysis may be
-// longer than a file holds; past twenty minutes it is refused.
+// longer than a file holds; past 25 minutes it is refused.
 TEST(Analyse, VgmAndRomAnalyseARecordingThemselves) {
     ScratchFolder folder;
     WriteWav(folder / "chord.wav", SumOfSines(kChord, 1.0, 22050), 22050);

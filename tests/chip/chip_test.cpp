@@ -762,9 +762,8 @@ TEST(Chip, ASpokenSentenceOnADirectCartridgeAt50Hz) {
 }
 
 // Ten minutes of speech given to rom as a recording: analysed at 1/60 s into 37,876
-// frames, more than an analysis file holds, so tracked in three pieces (both joins fall in
-// pauses here; the stream's tests hold the channels across a join); the cartridge plays
-// every write to its end. The VGM file of the same recording
+// frames, more than an analysis file holds, tracked as one; the cartridge plays every
+// write to its end. The VGM file of the same recording
 // holds the stream the cartridge plays. Its figures are printed, not bounded: at 1/60 s a
 // partial seldom keeps one F-number long enough for its pitch to be measured, and a few
 // quiet frames (44 of 12,989, between -30 and -40 dBFS) lie up to 4 dB from the model,

@@ -28,6 +28,23 @@ TEST(PoolAlloc, ReleasesEveryBlockIncludingFailedRequests) {
     EXPECT_EQ(PoolBlockCount(), 0);
 }
 
+// A scope gives back what it took, and none of what its caller holds: reading a file in
+// memory while a conversion's image is in the pool leaves the image where it is.
+TEST(PoolAlloc, AScopeGivesBackOnlyWhatItTook) {
+    auto* held = static_cast<std::uint8_t*>(PoolAlloc(kMaxFileBytes));
+    ASSERT_NE(held, nullptr);
+    held[0] = 0x5a;
+    {
+        const ScopedPoolRelease release;
+        ASSERT_NE(PoolAlloc(kMaxFileBytes), nullptr);
+        ASSERT_NE(PoolAlloc(100), nullptr);
+        EXPECT_EQ(PoolBlockCount(), 3);
+    }
+    EXPECT_EQ(PoolBlockCount(), 1);
+    EXPECT_EQ(held[0], 0x5a);
+    PoolAlloc(0);
+}
+
 TEST(PoolAlloc, AFullPoolRefusesInsteadOfOverrunning) {
     for (int i = 0; i < 256; ++i) ASSERT_NE(PoolAlloc(8), nullptr);
     EXPECT_EQ(PoolAlloc(8), nullptr);
