@@ -2,25 +2,24 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 
 #include "analysisfile.h"
 #include "mmlwriter.h"
 #include "platform.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VARNOLT_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VARNOLT_ADDRESS_SANITIZER 1
-#endif
-#endif
-#ifndef VARNOLT_ADDRESS_SANITIZER
-#define VARNOLT_ADDRESS_SANITIZER 0
-#endif
-
 namespace varnolt {
 
+#if VARNOLT_ADDRESS_SANITIZER
+WorkTableStore& TheWorkTableStore() {
+    // Fresh pages are zero, as the tables are at program start: nothing to clear.
+    static WorkTableStore* const store = new (platform::ReserveAligned(sizeof(WorkTableStore), kTableAlignment))
+        WorkTableStore;
+    return *store;
+}
+#else
 WorkTableStore workTableStore{};
+#endif
 
 namespace {
 

@@ -10,6 +10,18 @@
 
 #include "analysisfile.h"
 
+// Whether AddressSanitizer instruments this build (GCC says so one way, clang another).
+#if defined(__SANITIZE_ADDRESS__)
+#define VARNOLT_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VARNOLT_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef VARNOLT_ADDRESS_SANITIZER
+#define VARNOLT_ADDRESS_SANITIZER 0
+#endif
+
 namespace varnolt {
 
 // The capacities are the converter's fixed layout, kept as they have always been; what
@@ -107,24 +119,34 @@ struct alignas(kTableAlignment) WorkTableStore {
 static_assert(LogLevelArray::kEntries > kFullScaleLevel, "an entry for every normalised level");
 static_assert(offsetof(WorkTableStore, pitch) + std::size_t{kMaxRecords - 1} * kTablePartials * sizeof(std::int32_t) <=
               kLargePageBytes);
+#if VARNOLT_ADDRESS_SANITIZER
+// The leak checker reads through every global of a process when it exits, half a second
+// for these tables, in each of the thousand processes the tests start: a sanitized build
+// keeps them in pages of their own, which it does not read (they hold no pointers).
+WorkTableStore& TheWorkTableStore();
+inline WorkTableStore& workTableStore = TheWorkTableStore();
+#define VARNOLT_TABLE_CONSTEXPR
+#else
 extern WorkTableStore workTableStore;
+#define VARNOLT_TABLE_CONSTEXPR constexpr
+#endif
 
 // 1000 x ln(level) for every normalised level 0 .. 65535.
-inline constexpr auto& LogLevelTable = workTableStore.logLevel;
+inline VARNOLT_TABLE_CONSTEXPR auto& LogLevelTable = workTableStore.logLevel;
 // Packed orderings by permutation number (8! entries, m! used).
-inline constexpr auto& PermutationTable = workTableStore.permutation;
+inline VARNOLT_TABLE_CONSTEXPR auto& PermutationTable = workTableStore.permutation;
 // Pitch in thirds of a semitone, frame x 8 + partial.
-inline constexpr auto& PitchTable = workTableStore.pitch;
+inline VARNOLT_TABLE_CONSTEXPR auto& PitchTable = workTableStore.pitch;
 // Program text, written from byte 0; past the longest program, a pool block may lie.
-inline constexpr auto& TextBuffer = workTableStore.text;
+inline VARNOLT_TABLE_CONSTEXPR auto& TextBuffer = workTableStore.text;
 // Only the stages write the tables below. Rows past those the last conversion filled are
 // zero, as at program start, which lets each conversion clear no more than it must.
 //
 // Normalised level and frequency in hertz, frame x 8 + partial.
-inline constexpr auto& LevelTable = workTableStore.level;
-inline constexpr auto& FrequencyTable = workTableStore.frequency;
+inline VARNOLT_TABLE_CONSTEXPR auto& LevelTable = workTableStore.level;
+inline VARNOLT_TABLE_CONSTEXPR auto& FrequencyTable = workTableStore.frequency;
 // Note byte at f x 10 + k x 2, volume byte right after it.
-inline constexpr auto& NoteVolumeTable = workTableStore.noteVolume;
+inline VARNOLT_TABLE_CONSTEXPR auto& NoteVolumeTable = workTableStore.noteVolume;
 
 // A non-zero count takes a new block of that many bytes, a large one on a large-page
 // boundary, or, the first that fits, in the text buffer's first large page past the
