@@ -74,13 +74,19 @@ inline constexpr int FramesBeforeLine(int lineNumber) {
 inline constexpr std::array<std::string_view, 12> kNoteNames = {"C",  "C+", "D",  "D+", "E",  "F",
                                                                 "F+", "G",  "G+", "A",  "A+", "B"};
 
+// A statement line begins with at most a five-digit number and " PLAY#2,".
+inline constexpr int kLongestLineStartBytes = 5 + 8;
+// A frame's most: "V15O8C+&", a volume, an octave, a sharp and the tie.
+inline constexpr int kLongestFrameBytes = 8;
 // The most bytes the statements of six frames take: a line longer than LOAD keeps
-// (msx::kLongestLoadedLine) is split into two of three frames, each a five-digit number, " PLAY#2,",
-// five strings of three "V15O8C+&" in quotes, the commas between them and CR LF.
-inline constexpr int kLongestHalfLineBytes = 5 + 8 + kNoteVolumeChannels * (2 + 3 * 8) + kNoteVolumeChannels - 1 + 2;
+// (msx::kLongestLoadedLine) is split into two of three frames, each its start, five strings
+// of three frames in quotes, the commas between them and CR LF.
+inline constexpr int kLongestHalfLineBytes =
+    kLongestLineStartBytes + kNoteVolumeChannels * (2 + 3 * kLongestFrameBytes) + kNoteVolumeChannels - 1 + 2;
 inline constexpr int kLongestSixFramesBytes = 2 * kLongestHalfLineBytes;
 // The first line's strings each begin with a tempo header ("@63T240L60" at most).
-inline constexpr int kTempoHeadersBytes = kNoteVolumeChannels * 10;
+inline constexpr int kLongestTempoHeaderBytes = 10;
+inline constexpr int kTempoHeadersBytes = kNoteVolumeChannels * kLongestTempoHeaderBytes;
 
 // At most this many bytes are written for frameCount frames.
 inline constexpr std::int64_t LongestProgramBytes(int frameCount) {

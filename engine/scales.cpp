@@ -63,7 +63,7 @@ double FirstHertzOfPitch(std::int32_t pitch) { return std::pow(kPitchStepRatio, 
 std::int32_t PitchOfFrequencyField(std::int32_t frequencyField) {
     // 0 Hz has no logarithm; it is read as 0.1 Hz here only.
     const std::int32_t field = frequencyField == 0 ? 1 : frequencyField;
-    return PitchOfHertz(static_cast<double>(field) / kFrequencyFieldsPerHertz);
+    return PitchOfHertz(HertzOfFrequencyField(field));
 }
 
 namespace {
@@ -91,8 +91,7 @@ void BuildPitchTable(const std::uint8_t* image, int frameCount, int channelCount
     WritePitches(
         image, frameCount, channelCount,
         [](std::int32_t field) {
-            return field > 0 ? pitchSteps(static_cast<double>(field) / kFrequencyFieldsPerHertz)
-                             : PitchOfFrequencyField(field);
+            return field > 0 ? pitchSteps(HertzOfFrequencyField(field)) : PitchOfFrequencyField(field);
         },
         pitchTable);
 }

@@ -15,11 +15,9 @@ namespace varnolt::roads {
 namespace {
 
 constexpr int kFewestChannels = msx::kChannelCounts.front();
-// A frame's most: "V15O8C+&", a volume, an octave, a sharp and the tie.
-constexpr int kLongestFrameBytes = 8;
-constexpr int kLongestTempoHeaderBytes = kTempoHeadersBytes / kNoteVolumeChannels;
 // Its statement lines are never split, so there are as many as groups of six frames.
-static_assert(5 + 8 + kFewestChannels * (2 + kLongestTempoHeaderBytes + kFramesPerLine * kLongestFrameBytes) +
+static_assert(kLongestLineStartBytes +
+                      kFewestChannels * (2 + kLongestTempoHeaderBytes + kFramesPerLine * kLongestFrameBytes) +
                       kFewestChannels - 1 <=
                   static_cast<int>(msx::kLongestLoadedLine),
               "a line of the fewest channels is never split");

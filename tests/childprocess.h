@@ -173,6 +173,13 @@ inline ProcessResult RunVarnolt(const std::vector<std::string>& arguments, const
     command.insert(command.end(), arguments.begin(), arguments.end());
     return RunProcess(command, options);
 }
+
+// The same in English, for the tests that read its messages.
+inline ProcessResult RunVarnoltInEnglish(const std::vector<std::string>& arguments) {
+    ProcessOptions options;
+    options.locale = "C";
+    return RunVarnolt(arguments, options);
+}
 #endif
 
 }  // namespace varnolt::testing

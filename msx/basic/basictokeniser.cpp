@@ -10,8 +10,6 @@ namespace varnolt::msx {
 
 namespace {
 
-constexpr int kHighestLineNumber = 65529;
-
 // The keywords by their codes: 0x81 onwards for statements and operators, 0xFF followed
 // by 0x81 onwards for functions.
 constexpr std::array<std::string_view, 124> kStatementKeywords{

@@ -9,6 +9,9 @@
 
 namespace varnolt::msx {
 
+// MSX-BASIC takes no higher line number.
+inline constexpr int kHighestLineNumber = 65529;
+
 // The line as LOAD stores it, appended to bytes: link (2 bytes, here 0), line number (2,
 // low byte first), the text with keywords as tokens, numbers in their binary forms and
 // strings as they are, and the 0 that ends the line. False, with nothing appended, for a

@@ -17,7 +17,6 @@ namespace varnolt::msx {
 
 namespace {
 
-constexpr int kHighestLineNumber = 65529;  // MSX-BASIC takes no higher line number
 constexpr std::size_t kLongestShownStatement = 40;
 
 // The PLAY #2 ranges, each under the name a message gives the command.

@@ -24,13 +24,6 @@ namespace {
 
 using namespace varnolt::testing;
 
-// In English: these tests read the messages.
-ProcessResult Varnolt(const std::vector<std::string>& arguments) {
-    ProcessOptions options;
-    options.locale = "C";
-    return RunVarnolt(arguments, options);
-}
-
 // A sine whose frequency moves linearly from f0 to f1 over the whole sound.
 struct Sine {
     double f0, f1, amplitude;
@@ -68,8 +61,8 @@ TEST(Analyse, FindsEverySineOfAKnownSignal) {
                 SCOPED_TRACE("rate " + std::to_string(rate) + ", unit " + std::to_string(unit) + ", " + pick);
                 ScratchFolder folder;
                 WriteWav(folder / "tones.wav", SumOfSines(sines, seconds, rate), rate);
-                const ProcessResult run =
-                    Varnolt({"analyse", "--unit", std::to_string(unit), "--pick", pick, folder / "tones.wav"});
+                const ProcessResult run = RunVarnoltInEnglish(
+                    {"analyse", "--unit", std::to_string(unit), "--pick", pick, folder / "tones.wav"});
                 ASSERT_EQ(run.status, 0) << run.err;
                 const DecodedFrames analysis = ReadAnalysis(folder / "tones.dat");
                 EXPECT_EQ(analysis.frameRateCode, unit);
@@ -128,7 +121,7 @@ TEST(Fidelity, MoreChannelsCarryMoreOfAChord) {
     ScratchFolder folder;
     WriteWav(folder / "chord.wav", SumOfSines(kChord, 2.0, 22050), 22050);
     // Loudest first, three channels leave the two quietest out.
-    const ProcessResult run = Varnolt({"fidelity", "--pick", "loudest", folder / "chord.wav"});
+    const ProcessResult run = RunVarnoltInEnglish({"fidelity", "--pick", "loudest", folder / "chord.wav"});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<FidelityFigures> figures = FiguresOf(run, folder / "chord.wav");
     ASSERT_EQ(figures.size(), 3u) << run.out;
@@ -139,12 +132,12 @@ TEST(Fidelity, MoreChannelsCarryMoreOfAChord) {
               1);
 
     WriteFile(folder / "text.wav", "not a recording");
-    const ProcessResult refused = Varnolt({"fidelity", folder / "text.wav"});
+    const ProcessResult refused = RunVarnoltInEnglish({"fidelity", folder / "text.wav"});
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("not a recording libsndfile can read"), std::string::npos) << refused.err;
-    EXPECT_EQ(Varnolt({"fidelity"}).status, 2);
-    EXPECT_EQ(Varnolt({"fidelity", "--unit", "25", folder / "chord.wav"}).status, 2);
-    const ProcessResult badPick = Varnolt({"fidelity", "--pick", "quietest", folder / "chord.wav"});
+    EXPECT_EQ(RunVarnoltInEnglish({"fidelity"}).status, 2);
+    EXPECT_EQ(RunVarnoltInEnglish({"fidelity", "--unit", "25", folder / "chord.wav"}).status, 2);
+    const ProcessResult badPick = RunVarnoltInEnglish({"fidelity", "--pick", "quietest", folder / "chord.wav"});
     EXPECT_EQ(badPick.status, 2);
     EXPECT_NE(badPick.err.find("--pick must be closest or loudest, not 'quietest'"), std::string::npos) << badPick.err;
 }
@@ -163,7 +156,7 @@ TEST(Fidelity, MoreChannelsAreMoreIntelligibleAndTooShortIsSaid) {
         return sound;
     };
     WriteWav(folder / "pulse.wav", pulsingChord(2.0), rate);
-    const ProcessResult run = Varnolt({"fidelity", "--pick", "loudest", folder / "pulse.wav"});
+    const ProcessResult run = RunVarnoltInEnglish({"fidelity", "--pick", "loudest", folder / "pulse.wav"});
     ASSERT_EQ(run.status, 0) << run.err;
     std::vector<double> intelligibility;
     for (const FidelityFigures& figures : FiguresOf(run, folder / "pulse.wav")) {
@@ -184,7 +177,7 @@ TEST(Fidelity, MoreChannelsAreMoreIntelligibleAndTooShortIsSaid) {
     EXPECT_GT(std::stod(run.out.substr(stoi + 10)), intelligibility[0]) << run.out;
 
     WriteWav(folder / "short.wav", pulsingChord(0.3), rate);
-    const ProcessResult tooShort = Varnolt({"fidelity", folder / "short.wav"});
+    const ProcessResult tooShort = RunVarnoltInEnglish({"fidelity", folder / "short.wav"});
     ASSERT_EQ(tooShort.status, 0) << tooShort.err;
     for (const FidelityFigures& figures : FiguresOf(tooShort, folder / "short.wav")) {
         EXPECT_EQ(figures.intelligibility, "not measurable (under 0.4 s of sound)");
@@ -200,7 +193,7 @@ TEST(Fidelity, TheClosestPickPlaysWhatTheLoudestLeavesOut) {
         {1000, 1000, 0.27}, {1030, 1030, 0.25}, {1060, 1060, 0.23}, {3000, 3000, 0.18}, {5000, 5000, 0.16}};
     WriteWav(folder / "cluster.wav", SumOfSines(sines, 2.0, 22050), 22050);
     const auto threeChannels = [&](const std::string& pick) {
-        const ProcessResult run = Varnolt({"fidelity", "--pick", pick, folder / "cluster.wav"});
+        const ProcessResult run = RunVarnoltInEnglish({"fidelity", "--pick", pick, folder / "cluster.wav"});
         EXPECT_EQ(run.status, 0) << run.err;
         const std::string prefix = folder / "cluster.wav: 3 channels: ";
         const std::size_t at = run.out.find(prefix);
@@ -248,7 +241,7 @@ TEST(Analyse, KeepsOnlyWhatTheRangeAllowsAndMixesChannels) {
     for (double sample : mono) stereo.insert(stereo.end(), {sample, 0.0});
     WriteWav(folder / "wide.wav", stereo, rate, 2);
 
-    const ProcessResult wideRun = Varnolt({"analyse", "--max-freq", "8133.6", folder / "wide.wav"});
+    const ProcessResult wideRun = RunVarnoltInEnglish({"analyse", "--max-freq", "8133.6", folder / "wide.wav"});
     ASSERT_EQ(wideRun.status, 0);
     EXPECT_EQ(wideRun.err, "");
     const DecodedFrames wide = ReadAnalysis(folder / "wide.dat");
@@ -261,8 +254,8 @@ TEST(Analyse, KeepsOnlyWhatTheRangeAllowsAndMixesChannels) {
 
     // Moved, the range drops the lowest and takes the highest; what lies above octave 8 is
     // kept, with a warning that it will rest, and comes after the partial that sounds.
-    const ProcessResult movedRun =
-        Varnolt({"analyse", "--min-freq", "200", "--max-freq=12000", "-o", folder / "moved.dat", folder / "wide.wav"});
+    const ProcessResult movedRun = RunVarnoltInEnglish(
+        {"analyse", "--min-freq", "200", "--max-freq=12000", "-o", folder / "moved.dat", folder / "wide.wav"});
     ASSERT_EQ(movedRun.status, 0);
     EXPECT_EQ(
         movedRun.err,
@@ -282,7 +275,7 @@ TEST(Analyse, AChosenPartOnlyAndTheLengthLimit) {
     // 601 s make 18030 frames of 1/30 s: one file cannot hold them.
     WriteFile(folder / "long.wav", EncodeWav(SumOfSines({{440, 440, 0.3}}, 601.0, rate), 1, rate, WavSamples::Pcm16));
 
-    const ProcessResult refused = Varnolt({"analyse", folder / "long.wav"});
+    const ProcessResult refused = RunVarnoltInEnglish({"analyse", folder / "long.wav"});
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("18030 frames of 1/30 s, more than the 17999"), std::string::npos) << refused.err;
     EXPECT_NE(refused.err.find("--start and --duration"), std::string::npos);
@@ -290,7 +283,8 @@ TEST(Analyse, AChosenPartOnlyAndTheLengthLimit) {
     EXPECT_NE(refused.err.find("--unit 15 holds 1199.93 s"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(folder / "long.dat"));
 
-    const ProcessResult part = Varnolt({"analyse", "--start", "100", "--duration", "60", folder / "long.wav"});
+    const ProcessResult part =
+        RunVarnoltInEnglish({"analyse", "--start", "100", "--duration", "60", folder / "long.wav"});
     ASSERT_EQ(part.status, 0) << part.err;
     EXPECT_EQ(ReadAnalysis(folder / "long.dat").frames.size(), 1800u);
     // A minute of sound, but stderr is a pipe: no progress in it.
@@ -298,7 +292,7 @@ TEST(Analyse, AChosenPartOnlyAndTheLengthLimit) {
 
     // A minute of one tone fits in the MSX as a 4-channel program, ten do not.
     EXPECT_EQ(part.err.find("warning"), std::string::npos) << part.err;
-    const ProcessResult slower = Varnolt({"analyse", "--unit", "15", folder / "long.wav"});
+    const ProcessResult slower = RunVarnoltInEnglish({"analyse", "--unit", "15", folder / "long.wav"});
     ASSERT_EQ(slower.status, 0) << slower.err;
     EXPECT_NE(slower.err.find(folder / "long.dat" + ": warning: as a 4-channel program it needs "), std::string::npos)
         << slower.err;
@@ -310,13 +304,13 @@ TEST(Analyse, AChosenPartOnlyAndTheLengthLimit) {
     EXPECT_EQ(slower.err.find('%'), std::string::npos) << slower.err;
     // Nor does a ten-minute preview show progress into a pipe.
     // Written, though too long for the MSX's memory (status 1).
-    Varnolt({"convert", folder / "long.dat"});
+    RunVarnoltInEnglish({"convert", folder / "long.dat"});
     ASSERT_TRUE(std::filesystem::exists(folder / "long.txt"));
-    const ProcessResult previewed = Varnolt({"preview", "--rate", "8000", folder / "long.txt"});
+    const ProcessResult previewed = RunVarnoltInEnglish({"preview", "--rate", "8000", folder / "long.txt"});
     ASSERT_EQ(previewed.status, 0) << previewed.err;
     EXPECT_EQ(previewed.err.find('%'), std::string::npos) << previewed.err;
 
-    const ProcessResult tooLate = Varnolt({"analyse", "--start", "601", folder / "long.wav"});
+    const ProcessResult tooLate = RunVarnoltInEnglish({"analyse", "--start", "601", folder / "long.wav"});
     EXPECT_EQ(tooLate.status, 1);
     EXPECT_NE(tooLate.err.find("past the end of the recording (601.0 s)"), std::string::npos) << tooLate.err;
 }
@@ -345,7 +339,7 @@ TEST(Analyse, ShowsProgressOnATerminalOnly) {
     // The terminal ends the line with CR LF.
     EXPECT_NE(terminal.out.find(line + "100%\r\n"), std::string::npos) << terminal.out;
     EXPECT_EQ(terminal.out.find("\n" + line), std::string::npos) << "a progress line not rewritten in place";
-    const ProcessResult pipe = Varnolt({"analyse", "--force", recording});
+    const ProcessResult pipe = RunVarnoltInEnglish({"analyse", "--force", recording});
     ASSERT_EQ(pipe.status, 0) << pipe.err;
     EXPECT_EQ(pipe.err.find("analysing"), std::string::npos) << pipe.err;
 }
@@ -389,7 +383,7 @@ TEST(Analyse, RefusesWhatItCannotReadAndLeavesNoOutput) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const ProcessResult run = Varnolt({"analyse", folder / c.name});
+        const ProcessResult run = RunVarnoltInEnglish({"analyse", folder / c.name});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find(folder / c.name), std::string::npos) << run.err;
@@ -414,28 +408,30 @@ TEST(Analyse, VgmAndRomAnalyseARecordingThemselves) {
     } cases[] = {{{}, "60", "8"}, {{"--unit", "30", "--channels", "3"}, "30", "3"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.unit + " " + c.channels);
-        ASSERT_EQ(
-            Varnolt({"analyse", "--force", "--unit", c.unit, "-o", folder / "chord.dat", folder / "chord.wav"}).status,
-            0);
-        ASSERT_EQ(Varnolt({"rom", "--force", "--channels", c.channels, "-o", folder / "made.rom", folder / "chord.dat"})
+        ASSERT_EQ(RunVarnoltInEnglish(
+                      {"analyse", "--force", "--unit", c.unit, "-o", folder / "chord.dat", folder / "chord.wav"})
+                      .status,
+                  0);
+        ASSERT_EQ(RunVarnoltInEnglish(
+                      {"rom", "--force", "--channels", c.channels, "-o", folder / "made.rom", folder / "chord.dat"})
                       .status,
                   0);
         std::vector<std::string> arguments = {"rom", "--force"};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         arguments.push_back(folder / "chord.wav");
-        const ProcessResult rom = Varnolt(arguments);
+        const ProcessResult rom = RunVarnoltInEnglish(arguments);
         ASSERT_EQ(rom.status, 0) << rom.err;
         EXPECT_EQ(rom.out.substr(0, rom.out.find(',')), folder / "chord.wav" + " \u2192 " + folder / "chord.rom" +
                                                             ": 1.00 s from " + c.channels + " channels");
         EXPECT_EQ(ReadFile(folder / "chord.rom"), ReadFile(folder / "made.rom"));
     }
-    const ProcessResult vgm = Varnolt({"vgm", folder / "chord.wav"});
+    const ProcessResult vgm = RunVarnoltInEnglish({"vgm", folder / "chord.wav"});
     ASSERT_EQ(vgm.status, 0) << vgm.err;
     EXPECT_EQ(ReadFile(folder / "chord.vgm").substr(0, 4), "Vgm ");
 
     // 25 minutes, the longest: five times the frames of 1/60 s a file holds, in one step.
     WriteWav(folder / "long.wav", SumOfSines({{200, 300, 0.5}, {350, 350, 0.2}}, 1500.0, 1000), 1000);
-    const ProcessResult longer = Varnolt({"rom", folder / "long.wav"});
+    const ProcessResult longer = RunVarnoltInEnglish({"rom", folder / "long.wav"});
     EXPECT_EQ(longer.status, 0) << longer.err;
     EXPECT_NE(longer.out.find(": 1500.00 s from 8 channels"), std::string::npos) << longer.out;
     EXPECT_LE(std::filesystem::file_size(folder / "long.rom"), std::uintmax_t{4} << 20);
@@ -456,7 +452,7 @@ TEST(Analyse, VgmAndRomAnalyseARecordingThemselves) {
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.arguments.back());
-        const ProcessResult run = Varnolt(r.arguments);
+        const ProcessResult run = RunVarnoltInEnglish(r.arguments);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find(r.message), std::string::npos) << run.err;
@@ -470,17 +466,17 @@ TEST(Analyse, WritesLikeConvertAndReadsItsOptionsStrictly) {
     ScratchFolder folder;
     WriteWav(folder / "tone.flac.wav", SumOfSines({{440, 440, 0.3}}, 0.5, 8000), 8000);
     // The last extension goes; a name without one gets .dat added.
-    ASSERT_EQ(Varnolt({"analyse", folder / "tone.flac.wav"}).status, 0);
+    ASSERT_EQ(RunVarnoltInEnglish({"analyse", folder / "tone.flac.wav"}).status, 0);
     EXPECT_TRUE(std::filesystem::exists(folder / "tone.flac.dat"));
     std::filesystem::copy_file(folder / "tone.flac.wav", folder / "tone");
-    ASSERT_EQ(Varnolt({"analyse", folder / "tone"}).status, 0);
+    ASSERT_EQ(RunVarnoltInEnglish({"analyse", folder / "tone"}).status, 0);
     EXPECT_TRUE(std::filesystem::exists(folder / "tone.dat"));
 
     // An output that cannot be written keeps the old one, and nothing else is left.
     std::filesystem::create_directory(folder / "locked");
     WriteFile(folder / "locked/old.dat", "old");
     ::chmod((folder / "locked").c_str(), 0500);
-    const ProcessResult denied = Varnolt({"analyse", "-o", folder / "locked/old.dat", folder / "tone"});
+    const ProcessResult denied = RunVarnoltInEnglish({"analyse", "-o", folder / "locked/old.dat", folder / "tone"});
     ::chmod((folder / "locked").c_str(), 0700);
     if (::geteuid() != 0) {  // root writes anyway
         EXPECT_EQ(denied.status, 1);
@@ -489,7 +485,7 @@ TEST(Analyse, WritesLikeConvertAndReadsItsOptionsStrictly) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "locked"), {}), 1);
 
     // Never over the recording itself.
-    const ProcessResult itself = Varnolt({"analyse", "-o", folder / "tone", folder / "tone"});
+    const ProcessResult itself = RunVarnoltInEnglish({"analyse", "-o", folder / "tone", folder / "tone"});
     EXPECT_EQ(itself.status, 1);
     EXPECT_NE(itself.err.find("would replace the recording"), std::string::npos);
 
@@ -508,11 +504,11 @@ TEST(Analyse, WritesLikeConvertAndReadsItsOptionsStrictly) {
         {"analyse", "--bogus", "a.wav"},
     };
     for (const auto& arguments : usageErrors) {
-        const ProcessResult run = Varnolt(arguments);
+        const ProcessResult run = RunVarnoltInEnglish(arguments);
         EXPECT_EQ(run.status, 2) << arguments.back();
         EXPECT_NE(run.err.find("usage: varnolt analyse"), std::string::npos);
     }
-    const ProcessResult help = Varnolt({"analyse", "--help"});
+    const ProcessResult help = RunVarnoltInEnglish({"analyse", "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--min-freq HZ"), std::string::npos);
 }
@@ -554,8 +550,8 @@ TEST(Analyse, ASpokenSentenceBecomesAProgram) {
     const ProcessResult spoken =
         RunProcess({espeak, "-w", wav, "Hello from the MSX. This sentence was analysed into sine waves."});
     ASSERT_EQ(spoken.status, 0) << spoken.err;
-    ASSERT_EQ(Varnolt({"analyse", wav}).status, 0);
-    const ProcessResult converted = Varnolt({"convert", "--channels", "5", folder / "sentence.dat"});
+    ASSERT_EQ(RunVarnoltInEnglish({"analyse", wav}).status, 0);
+    const ProcessResult converted = RunVarnoltInEnglish({"convert", "--channels", "5", folder / "sentence.dat"});
     ASSERT_EQ(converted.status, 0) << converted.err;
 
     int rate = 0;

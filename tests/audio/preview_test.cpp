@@ -20,13 +20,6 @@ namespace {
 
 using namespace varnolt::testing;
 
-// In English: these tests read the messages.
-ProcessResult Varnolt(const std::vector<std::string>& arguments) {
-    ProcessOptions options;
-    options.locale = "C";
-    return RunVarnolt(arguments, options);
-}
-
 std::string Program(const std::vector<std::string>& playLines) {
     std::string text(kProgramSetUpLines);
     for (const std::string& line : playLines) text += line + "\r\n";
@@ -35,7 +28,7 @@ std::string Program(const std::vector<std::string>& playLines) {
 
 std::vector<double> Preview(const ScratchFolder& folder, const std::string& program, int rate = 48000) {
     WriteFile(folder / "tune.txt", program);
-    const ProcessResult run = Varnolt({"preview", "--rate", std::to_string(rate), folder / "tune.txt"});
+    const ProcessResult run = RunVarnoltInEnglish({"preview", "--rate", std::to_string(rate), folder / "tune.txt"});
     EXPECT_EQ(run.status, 0) << run.err;
     MonoSoundReader reader(folder / "tune.preview.wav");
     EXPECT_EQ(reader.Info().sampleRate, rate);
@@ -97,7 +90,7 @@ TEST(Preview, PlaysWhatConvertWritesAndRefusesWhatItCannot) {
     ScratchFolder folder;
     // The bundled example: four channels for four seconds.
     std::filesystem::copy_file(VARNOLT_EXAMPLES_DIR "/glide.txt", folder / "glide.txt");
-    const ProcessResult example = Varnolt({"preview", folder / "glide.txt"});
+    const ProcessResult example = RunVarnoltInEnglish({"preview", folder / "glide.txt"});
     ASSERT_EQ(example.status, 0) << example.err;
     EXPECT_EQ(example.out,
               folder / "glide.txt" + " \u2192 " + folder / "glide.preview.wav" + ": 4.00 s from 4 channels\n");
@@ -124,7 +117,7 @@ TEST(Preview, PlaysWhatConvertWritesAndRefusesWhatItCannot) {
     };
     for (const auto& c : refused) {
         WriteFile(folder / "bad.txt", c.program);
-        const ProcessResult run = Varnolt({"preview", folder / "bad.txt"});
+        const ProcessResult run = RunVarnoltInEnglish({"preview", folder / "bad.txt"});
         EXPECT_EQ(run.status, 1) << c.problem;
         EXPECT_NE(run.err.find(folder / "bad.txt: " + c.problem), std::string::npos) << run.err;
         EXPECT_FALSE(std::filesystem::exists(folder / "bad.preview.wav"));
@@ -132,7 +125,7 @@ TEST(Preview, PlaysWhatConvertWritesAndRefusesWhatItCannot) {
     // A line LOAD would cut plays whole, with a warning.
     const std::string notes = "@63V15O4" + std::string(140, 'A');
     WriteFile(folder / "long.txt", Program({"1000 PLAY#2,\"" + notes + "\",\"" + notes + "\""}));
-    const ProcessResult longLine = Varnolt({"preview", folder / "long.txt"});
+    const ProcessResult longLine = RunVarnoltInEnglish({"preview", folder / "long.txt"});
     EXPECT_EQ(longLine.status, 0);
     EXPECT_NE(longLine.err.find(folder / "long.txt: warning: line 1000: the line is 313 characters long"),
               std::string::npos)
@@ -141,7 +134,7 @@ TEST(Preview, PlaysWhatConvertWritesAndRefusesWhatItCannot) {
     std::vector<std::string> lines = {"1000 PLAY#2,\"@63T255L64V15O4A\""};
     for (int line = 1010; line < 4000; line += 10) lines.push_back(std::to_string(line) + " PLAY#2,\"" + notes + "\"");
     WriteFile(folder / "large.txt", Program(lines));
-    const ProcessResult large = Varnolt({"preview", folder / "large.txt"});
+    const ProcessResult large = RunVarnoltInEnglish({"preview", folder / "large.txt"});
     EXPECT_EQ(large.status, 0);
     EXPECT_NE(large.err.find(folder / "large.txt: warning: line "), std::string::npos) << large.err;
     EXPECT_NE(large.err.find(": LOAD stops here, out of memory: the program needs "), std::string::npos);
@@ -149,19 +142,19 @@ TEST(Preview, PlaysWhatConvertWritesAndRefusesWhatItCannot) {
 
     // An empty argument leaves its channel idle; L takes dots as notes do.
     WriteFile(folder / "odd.txt", Program({"1000 PLAY#2,\"@63T120L4.C\",,\"@63L60D\""}));
-    const ProcessResult odd = Varnolt({"preview", folder / "odd.txt"});
+    const ProcessResult odd = RunVarnoltInEnglish({"preview", folder / "odd.txt"});
     EXPECT_EQ(odd.status, 0) << odd.err;
     EXPECT_EQ(odd.out, folder / "odd.txt" + " \u2192 " + folder / "odd.preview.wav" + ": 0.75 s from 3 channels\n");
     // A program that ends on a rest plays to the rest's end and says where it falls silent.
     WriteFile(folder / "rest.txt", Program({"1000 PLAY#2,\"@63T120L4CR4\""}));
-    const ProcessResult rest = Varnolt({"preview", folder / "rest.txt"});
+    const ProcessResult rest = RunVarnoltInEnglish({"preview", folder / "rest.txt"});
     EXPECT_EQ(rest.out, folder / "rest.txt" + " \u2192 " + folder / "rest.preview.wav" +
                             ": 1.00 s from 1 channel (silent from 0.50 s)\n");
 
-    EXPECT_EQ(Varnolt({"preview", "--rate", "100", folder / "glide.txt"}).status, 2);
-    EXPECT_EQ(Varnolt({"preview", "-o", "a.wav", "--output", "b.wav", folder / "glide.txt"}).status, 2);
-    EXPECT_EQ(Varnolt({"preview", folder / "missing.txt"}).status, 1);
-    EXPECT_EQ(Varnolt({"preview", "-o", folder / "glide.txt", folder / "glide.txt"}).status, 1);
+    EXPECT_EQ(RunVarnoltInEnglish({"preview", "--rate", "100", folder / "glide.txt"}).status, 2);
+    EXPECT_EQ(RunVarnoltInEnglish({"preview", "-o", "a.wav", "--output", "b.wav", folder / "glide.txt"}).status, 2);
+    EXPECT_EQ(RunVarnoltInEnglish({"preview", folder / "missing.txt"}).status, 1);
+    EXPECT_EQ(RunVarnoltInEnglish({"preview", "-o", folder / "glide.txt", folder / "glide.txt"}).status, 1);
 }
 
 // An analysis file previewed is its own stream (as vgm and rom write it) through the chip
@@ -170,7 +163,8 @@ TEST(Preview, AnAnalysisPlaysItsOwnStream) {
     ScratchFolder folder;
     // 445 Hz: F-number 293 in block 3 makes 444.6 Hz, where a program would play A at 440.
     WriteFile(folder / "one.dat", AnalysisFileBuilder().Frames(30, 1000000, 4450).Trailer(30).Bytes());
-    const ProcessResult one = Varnolt({"preview", "--rate", "48000", "--channels", "1", folder / "one.dat"});
+    const ProcessResult one =
+        RunVarnoltInEnglish({"preview", "--rate", "48000", "--channels", "1", folder / "one.dat"});
     ASSERT_EQ(one.status, 0) << one.err;
     EXPECT_EQ(one.out, folder / "one.dat" + " \u2192 " + folder / "one.preview.wav" + ": 1.00 s from 1 channel\n");
     MonoSoundReader oneReader(folder / "one.preview.wav");
@@ -189,7 +183,7 @@ TEST(Preview, AnAnalysisPlaysItsOwnStream) {
     }
     const std::string bytes = eight.Trailer(60).Bytes();
     WriteFile(folder / "eight.dat", bytes);
-    const ProcessResult run = Varnolt({"preview", "--rate", "48000", folder / "eight.dat"});
+    const ProcessResult run = RunVarnoltInEnglish({"preview", "--rate", "48000", folder / "eight.dat"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, folder / "eight.dat" + " \u2192 " + folder / "eight.preview.wav" + ": 0.33 s from 8 channels\n");
     ConversionOptions options;
@@ -218,7 +212,7 @@ TEST(Preview, ALongPreviewIsWrittenAsItIsRendered) {
     std::string line = "1000 PLAY#2";
     for (int channel = 0; channel < 5; ++channel) line += ",\"" + wholeNotes + "\"";
     WriteFile(folder / "long.txt", Program({line}));
-    const ProcessResult run = Varnolt({"preview", folder / "long.txt"});
+    const ProcessResult run = RunVarnoltInEnglish({"preview", folder / "long.txt"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, folder / "long.txt" + " \u2192 " + folder / "long.preview.wav" + ": 600.00 s from 5 channels\n");
     EXPECT_EQ(std::filesystem::file_size(folder / "long.preview.wav"), 44u + 2u * 600 * 44100);
