@@ -464,16 +464,14 @@ std::string FindingText(const ProgramFinding& finding) {
     return Format("line %1: %2", {std::to_string(finding.lineNumber), finding.message});
 }
 
-std::vector<ProgramFinding> CheckProgramText(std::string_view text, const FreeMemory& memory) {
-    ProgramTextChecker checker(memory);
-    checker.Add(text);
-    return checker.Finish();
-}
-
 ProgramCheck CheckProgram(std::string_view text, const FreeMemory& memory) {
     ProgramTextChecker checker(memory);
     checker.Add(text);
     return checker.FinishWithShortfall();
+}
+
+std::vector<ProgramFinding> CheckProgramText(std::string_view text, const FreeMemory& memory) {
+    return CheckProgram(text, memory).findings;
 }
 
 ProgramFileCheck CheckProgramFile(const std::string& path, const FreeMemory& memory) {
