@@ -36,6 +36,7 @@ namespace {
 
 using fuzzsupport::Fail;
 using fuzzsupport::Require;
+using varnolt::msx::Chip;
 using varnolt::msx::RegisterStream;
 using varnolt::msx::RegisterWrite;
 
@@ -82,6 +83,10 @@ bool IsChipRegister(unsigned reg) {
            (reg >= 0x30 && reg <= 0x38);
 }
 
+// The PSG's sound registers 0-13 (14 and 15 are the joystick ports); its mixer (7) with
+// bit 7 set and bit 6 clear, as an MSX must keep them.
+bool IsMsxPsgWrite(unsigned reg, unsigned value) { return reg <= 13 && (reg != 7 || (value & 0xC0) == 0x80); }
+
 std::string WriteText(const RegisterWrite& write) {
     return "sample " + std::to_string(write.sample) + " register " + std::to_string(write.reg) + " value " +
            std::to_string(write.value);
@@ -93,7 +98,8 @@ void CheckStream(const RegisterStream& stream) {
     std::int64_t now = 0;
     for (const RegisterWrite& write : stream.writes) {
         Require(write.sample >= now, "stream write before the one ahead of it", WriteText(write));
-        Require(IsChipRegister(write.reg), "stream writes a register the chip has not", WriteText(write));
+        Require(write.chip == Chip::Psg ? IsMsxPsgWrite(write.reg, write.value) : IsChipRegister(write.reg),
+                "stream writes a register the chip has not", WriteText(write));
         now = write.sample;
     }
     Require(stream.endSample >= now, "stream ends before its last write", std::to_string(stream.endSample));
@@ -103,15 +109,24 @@ void CheckStream(const RegisterStream& stream) {
 void CheckVgm(std::string_view file, const RegisterStream& stream, const std::string& title) {
     Require(file.size() >= 0x40 && file.substr(0, 4) == "Vgm ", "VGM: no ident");
     Require(Little(file, 0x04) == file.size() - 4, "VGM: end-of-file offset is not the size - 4");
-    Require(Little(file, 0x08) == 0x150, "VGM: version is not 1.50");
+    const bool withPsg = std::ranges::any_of(stream.writes, [](const RegisterWrite& w) { return w.chip == Chip::Psg; });
+    // 1.51 brought the AY-3-8910's fields (0x74 clock, 0x78 type, 0x79 flags) and a 128-byte header.
+    Require(Little(file, 0x08) == (withPsg ? 0x151u : 0x150u), "VGM: version is not 1.50, or 1.51 with the PSG");
     Require(Little(file, 0x10) == kMsxClock, "VGM: YM2413 clock is not the MSX's");
+    if (withPsg) {
+        Require(file.size() >= 0x80 && Little(file, 0x74) == kMsxClock / 2, "VGM: AY-3-8910 clock is not the MSX's");
+        Require(file[0x78] == 0 && file[0x79] == 1, "VGM: the PSG is not an AY-3-8910 with the default flags");
+        for (std::size_t field = 0x40; field < 0x74; field += 4) {
+            Require(Little(file, field) == 0, "VGM: a header field that must be 0 is not", std::to_string(field));
+        }
+    }
     Require(Little(file, 0x1C) == 0 && Little(file, 0x20) == 0, "VGM: a loop");
     // No other chip, no rate, nothing in the reserved bytes.
     for (const std::size_t field : {0x0C, 0x24, 0x28, 0x2C, 0x30, 0x38, 0x3C}) {
         Require(Little(file, field) == 0, "VGM: a header field that must be 0 is not", std::to_string(field));
     }
     const std::size_t data = 0x34 + std::size_t{Little(file, 0x34)};
-    Require(data >= 0x40 && data < file.size(), "VGM: data offset outside the file");
+    Require(data >= (withPsg ? 0x80u : 0x40u) && data < file.size(), "VGM: data offset outside the file");
 
     std::vector<RegisterWrite> writes;
     std::int64_t now = 0;
@@ -125,6 +140,13 @@ void CheckVgm(std::string_view file, const RegisterStream& stream, const std::st
             const auto reg = static_cast<std::uint8_t>(file[at + 1]);
             Require(IsChipRegister(reg), "VGM: a register the YM2413 has not", std::to_string(reg));
             writes.push_back({now, reg, static_cast<std::uint8_t>(file[at + 2])});
+            at += 3;
+        } else if (command == 0xA0) {
+            Require(at + 3 <= file.size(), "VGM: write cut short");
+            const auto reg = static_cast<std::uint8_t>(file[at + 1]);
+            const auto value = static_cast<std::uint8_t>(file[at + 2]);
+            Require(IsMsxPsgWrite(reg, value), "VGM: a PSG write an MSX does not make", std::to_string(reg));
+            writes.push_back({now, reg, value, Chip::Psg});
             at += 3;
         } else if (command == 0x61) {
             Require(at + 3 <= file.size(), "VGM: wait cut short");
@@ -185,9 +207,14 @@ void CheckRom(std::string_view image, const RegisterStream& stream) {
             tick += byte - 0x7F;
             continue;
         }
-        Require(IsChipRegister(byte), "ROM: a register the chip has not", std::to_string(byte));
+        // 40h + r: PSG register r.
+        const bool psg = byte >= 0x40;
         Require(at < image.size(), "ROM: a register without its value");
-        writes.push_back({tick * kSamplesPerTick, byte, static_cast<std::uint8_t>(image[at++])});
+        const auto value = static_cast<std::uint8_t>(image[at++]);
+        Require(psg ? IsMsxPsgWrite(byte - 0x40u, value) : IsChipRegister(byte), "ROM: a register the chip has not",
+                std::to_string(byte));
+        writes.push_back({tick * kSamplesPerTick, static_cast<std::uint8_t>(psg ? byte - 0x40 : byte), value,
+                          psg ? Chip::Psg : Chip::Fm});
     }
     const std::size_t streamBytes = at - kBankBytes;
     Require(banks / 2 < 1 + (streamBytes + kBankBytes - 1) / kBankBytes, "ROM: larger than it needs to be");

@@ -239,7 +239,7 @@ double LoudestChannelSum(const RegisterStream& stream, std::size_t channelCount)
     for (std::size_t i = 0; i < stream.writes.size(); ++i) {
         const RegisterWrite& write = stream.writes[i];
         const auto base = static_cast<std::uint8_t>(write.reg & ~kChannelRegisterMask);
-        const std::size_t k = write.reg & kChannelRegisterMask;
+        const std::size_t k = write.chip == Chip::Fm ? write.reg & kChannelRegisterMask : channelCount;
         if (k < channelCount && base == kSustainKeyBlockFnumberHigh) keys[k] = (write.value & kKeyOn) != 0;
         if (k < channelCount && base == kInstrumentVolume) volumes[k] = write.value & kVolumeMask;
         if (i + 1 < stream.writes.size() && stream.writes[i + 1].sample == write.sample) continue;
@@ -288,7 +288,8 @@ void RenderStreamInBlocks(const RegisterStream& stream, std::size_t channelCount
         using namespace ym2413;
         const auto base = static_cast<std::uint8_t>(write.reg & ~kChannelRegisterMask);
         const std::size_t k = write.reg & kChannelRegisterMask;
-        if ((base != kFnumberLow && base != kSustainKeyBlockFnumberHigh && base != kInstrumentVolume) ||
+        if (write.chip != Chip::Fm ||
+            (base != kFnumberLow && base != kSustainKeyBlockFnumberHigh && base != kInstrumentVolume) ||
             k >= channelCount) {
             continue;
         }

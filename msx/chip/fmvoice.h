@@ -20,10 +20,14 @@ inline constexpr int kTicksPerSecond = 60;
 inline constexpr int kStreamRate = 44100;
 inline constexpr int kSamplesPerTick = kStreamRate / kTicksPerSecond;
 
+// The chip a write is for: MSX-MUSIC's YM2413, or the MSX's own PSG (ay8910.h).
+enum class Chip : std::uint8_t { Fm, Psg };
+
 struct RegisterWrite {
     std::int64_t sample = 0;  // when, from the start of the music
     std::uint8_t reg = 0;
     std::uint8_t value = 0;
+    Chip chip = Chip::Fm;
     bool operator==(const RegisterWrite&) const = default;
 };
 

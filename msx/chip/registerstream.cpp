@@ -1,7 +1,10 @@
 #include "registerstream.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
+#include "ay8910.h"
 #include "ym2413.h"
 
 namespace varnolt::msx {
@@ -51,6 +54,13 @@ void KeyOff(StreamMaker& maker, std::int64_t sample, std::size_t channel) {
 }
 
 }  // namespace
+
+void RequireMsxSoundWrite(const RegisterWrite& write) {
+    if (write.chip == Chip::Psg && !ay8910::IsMsxSoundWrite(write.reg, write.value)) {
+        throw std::invalid_argument("PSG register " + std::to_string(write.reg) + " value " +
+                                    std::to_string(write.value) + " is not a write an MSX makes for sound");
+    }
+}
 
 RegisterStream StreamOfScore(const std::vector<ChannelScore>& channels) {
     StreamMaker maker(channels.size());

@@ -17,6 +17,10 @@ namespace varnolt::msx {
 // and then only when its value changes.
 RegisterStream StreamOfScore(const std::vector<ChannelScore>& channels);
 
+// Throws std::invalid_argument for a PSG write an MSX would not make for sound
+// (ay8910::IsMsxSoundWrite); any other write passes.
+void RequireMsxSoundWrite(const RegisterWrite& write);
+
 // The score played: its stream on the chip, one channel for each string.
 std::vector<double> RenderScore(const std::vector<ChannelScore>& channels, int sampleRate,
                                 const RenderProgressFunction& progress = nullptr);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ay8910.h"
 #include "cartridgeplayer.h"
 
 namespace varnolt::msx {
@@ -14,7 +15,8 @@ namespace {
 
 static_assert(kCartridgePlayer.size() == kRomBankBytes, "the player fills bank 0 exactly");
 
-constexpr int kFirstMissingRegister = 0x40;  // bytes below it are registers to the player; the chip has 0-0x38
+constexpr int kFirstMissingRegister = kRomPsgBase;  // the YM2413's registers end at 0x38
+static_assert(kRomPsgBase + ay8910::kSoundRegisterCount <= kRomWaitBase);
 
 void AppendWait(std::vector<std::uint8_t>& bytes, std::int64_t ticks) {
     for (; ticks > 0; ticks -= kRomLongestWait) {
@@ -28,10 +30,11 @@ std::vector<std::uint8_t> StreamBytes(const RegisterStream& stream) {
     bytes.reserve(stream.writes.size() * 2 + 16);
     std::int64_t tick = 0;
     for (const RegisterWrite& write : stream.writes) {
-        if (write.reg >= kFirstMissingRegister) {
+        if (write.chip == Chip::Fm && write.reg >= kFirstMissingRegister) {
             throw std::invalid_argument("register " + std::to_string(write.reg) +
                                         " is not a YM2413 register (they end at 56)");
         }
+        RequireMsxSoundWrite(write);
         if (write.sample < tick * kSamplesPerTick) {
             throw std::invalid_argument("the write at sample " + std::to_string(write.sample) +
                                         (write.sample < 0 ? " is before the start" : " follows one of a later tick"));
@@ -39,7 +42,7 @@ std::vector<std::uint8_t> StreamBytes(const RegisterStream& stream) {
         const std::int64_t writeTick = write.sample / kSamplesPerTick;
         AppendWait(bytes, writeTick - tick);
         tick = writeTick;
-        bytes.push_back(write.reg);
+        bytes.push_back(write.chip == Chip::Psg ? static_cast<std::uint8_t>(kRomPsgBase + write.reg) : write.reg);
         bytes.push_back(write.value);
     }
     AppendWait(bytes, std::max<std::int64_t>(stream.endSample, 0) / kSamplesPerTick - tick);

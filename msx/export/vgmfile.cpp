@@ -67,18 +67,29 @@ void AppendUtf16(std::string& bytes, const std::string& text) {
 }  // namespace
 
 std::string VgmFileOfStream(const RegisterStream& stream, const VgmTags& tags) {
-    std::string bytes(kHeaderSize, '\0');
+    bool withPsg = false;
+    for (const RegisterWrite& write : stream.writes) {
+        RequireMsxSoundWrite(write);
+        withPsg = withPsg || write.chip == Chip::Psg;
+    }
+    const std::size_t headerSize = withPsg ? kHeaderSizeWithAy8910 : kHeaderSize;
+    std::string bytes(headerSize, '\0');
     bytes.replace(kIdent, kIdentText.size(), kIdentText);
-    PutLittle(bytes, kVersion, kWrittenVersion);
+    PutLittle(bytes, kVersion, withPsg ? kWrittenVersionWithAy8910 : kWrittenVersion);
     PutLittle(bytes, kYm2413Clock, ym2413::kClock);
     PutLittle(bytes, kTotalSamples, static_cast<std::uint32_t>(stream.endSample));
-    PutLittle(bytes, kDataOffset, static_cast<std::uint32_t>(kHeaderSize - kDataOffset));
+    PutLittle(bytes, kDataOffset, static_cast<std::uint32_t>(headerSize - kDataOffset));
+    if (withPsg) {
+        PutLittle(bytes, kAy8910Clock, kMsxAy8910Clock);
+        bytes[kAy8910Type] = static_cast<char>(kAy8910TypeAy8910);
+        bytes[kAy8910Flags] = static_cast<char>(kAy8910DefaultFlags);
+    }
 
     std::int64_t now = 0;
     for (const RegisterWrite& write : stream.writes) {
         AppendWait(bytes, write.sample - now);
         now = std::max(now, write.sample);
-        bytes.push_back(static_cast<char>(kWriteYm2413));
+        bytes.push_back(static_cast<char>(write.chip == Chip::Psg ? kWriteAy8910 : kWriteYm2413));
         bytes.push_back(static_cast<char>(write.reg));
         bytes.push_back(static_cast<char>(write.value));
     }

@@ -57,15 +57,25 @@ VgmContents ReadVgmFile(const std::string& bytes) {
     contents.version = Little(bytes, kVersion);
     contents.ym2413Clock = Little(bytes, kYm2413Clock);
     contents.totalSamples = Little(bytes, kTotalSamples);
+    if (contents.version >= kWrittenVersionWithAy8910 && bytes.size() >= kHeaderSizeWithAy8910) {
+        contents.ay8910Clock = Little(bytes, kAy8910Clock);
+    }
     const std::uint32_t dataOffset = contents.version >= kFirstVersionWithDataOffset ? Little(bytes, kDataOffset) : 0;
     std::size_t at = dataOffset == 0 ? kHeaderSize : kDataOffset + static_cast<std::size_t>(dataOffset);
     std::int64_t now = 0;
     bool ended = false;
     while (!ended && at < bytes.size()) {
         const auto command = static_cast<std::uint8_t>(bytes[at++]);
-        if (command == kWriteYm2413 && at + 2 <= bytes.size()) {
-            contents.stream.writes.push_back(
-                {now, static_cast<std::uint8_t>(bytes[at]), static_cast<std::uint8_t>(bytes[at + 1])});
+        if ((command == kWriteYm2413 || command == kWriteAy8910) && at + 2 <= bytes.size()) {
+            const RegisterWrite write{now, static_cast<std::uint8_t>(bytes[at]),
+                                      static_cast<std::uint8_t>(bytes[at + 1]),
+                                      command == kWriteAy8910 ? Chip::Psg : Chip::Fm};
+            if (write.chip == Chip::Psg && !ay8910::IsMsxSoundWrite(write.reg, write.value)) {
+                contents.problem = "PSG register " + std::to_string(write.reg) + " value " +
+                                   std::to_string(write.value) + " at byte " + std::to_string(at - 1);
+                return contents;
+            }
+            contents.stream.writes.push_back(write);
             at += 2;
         } else if (command == kWait && at + 2 <= bytes.size()) {
             now += Little(bytes, at, 2);

@@ -1,12 +1,13 @@
-; Plays a YM2413 register stream from an ASCII16 cartridge: bank 0 (this code) stays at
-; 4000h-7FFFh, the stream is banked in at 8000h-BFFFh. Assembled with pasmo; cartridgerom.cpp
-; appends the stream from bank 1 on.
+; Plays a register stream of the YM2413 and the PSG from an ASCII16 cartridge: bank 0 (this
+; code) stays at 4000h-7FFFh, the stream is banked in at 8000h-BFFFh. Assembled with pasmo;
+; cartridgerom.cpp appends the stream from bank 1 on.
 ;
 ; The stream, one tick (1/60 s) after another:
-;   00h-3Fh r, v   write v to register r
+;   00h-3Fh r, v   write v to YM2413 register r
+;   40h-4Dh r, v   write v to PSG register r - 40h
 ;   80h-FEh        the next writes come (byte - 7Fh) ticks later
-;   FFh            the end: keys off, then silence
-;   (40h-7Fh are not used)
+;   FFh            the end: keys off, the PSG's volumes 0, then silence
+;   (4Eh-7Fh are not used)
 ; It runs on from the last byte of a bank to the first byte of the next.
 ;
 ; Sources of the hardware facts:
@@ -21,10 +22,14 @@
 ;         an address write and 84 after a data write, or the NukeYKT core drops the write.
 ;   [OM]  openMSX 18 behaviour, measured: ASCII16 selects the bank at 8000h-BFFFh by a
 ;         write to 7000h-77FFh; the VDP interrupt comes every 59736 cycles at 60 Hz and
-;         71364 at 50 Hz (262 and 313 lines of 228 cycles of the 3579545 Hz clock).
+;         71364 at 50 Hz (262 and 313 lines of 228 cycles of the 3579545 Hz clock); the
+;         PSG takes its register number at port A0h and the value at A1h.
 
 OPLL_ADDRESS    equ 7Ch             ; [NOTES]
 OPLL_DATA       equ 7Dh
+PSG_ADDRESS     equ 0A0h            ; [OM]
+PSG_DATA        equ 0A1h
+PSG_VOLUME_A    equ 8               ; 8-10: the channels' volumes
 BANK_AT_8000    equ 7000h           ; [OM]
 
 ENASLT          equ 0024h           ; [TH]
@@ -200,12 +205,29 @@ NextByte:
         ex (sp), hl                 ; is 84 and more cycles before the next address
         jr NextByte
 Control:
+        cp 80h
+        jr c, PsgWrite
         inc a
         jr z, Finish
         sub 80h                     ; ticks to wait, 1-127
         ld (WAIT), a
         ld (POINTER), hl
         ret
+
+; Interrupts off between the register and its value: a handler that selected another PSG
+; register in between (the joystick ports are PSG registers) would send the value there.
+PsgWrite:
+        sub 40h
+        ld b, a
+        call NextStreamByte
+        ld c, a
+        ld a, b
+        di
+        out (PSG_ADDRESS), a
+        ld a, c
+        out (PSG_DATA), a
+        ei
+        jr NextByte
 
 ; A = (HL), HL on to the next byte, into the next bank after BFFFh.
 NextStreamByte:
@@ -222,7 +244,8 @@ NextStreamByte:
         pop af
         ret
 
-; Keys off on all nine channels and the rhythm, then nothing more.
+; Keys off on all nine channels and the rhythm, the PSG's three channels silent, then
+; nothing more.
 Finish:
         ld d, SHADOW / 256
         ld e, 20h
@@ -237,6 +260,18 @@ KeyOff:
         ld e, 0Eh
         ld b, 0E0h
         call WriteMasked
+        ld b, PSG_VOLUME_A
+PsgOff:
+        ld a, b
+        di
+        out (PSG_ADDRESS), a
+        xor a
+        out (PSG_DATA), a
+        ei
+        inc b
+        ld a, b
+        cp PSG_VOLUME_A + 3
+        jr nz, PsgOff
 Park:
         halt
         jr Park

@@ -17,6 +17,7 @@ struct TimedWrite {
     std::int64_t tick = 0;
     std::uint8_t reg = 0;
     std::uint8_t value = 0;
+    Chip chip = Chip::Fm;
     bool operator==(const TimedWrite&) const = default;
 };
 
@@ -39,7 +40,9 @@ Playback Play(const std::string& image) {
         if (byte >= kRomWaitBase) {
             tick += byte - kRomWaitBase + 1;
         } else if (at < image.size()) {
-            played.writes.push_back({tick, byte, static_cast<std::uint8_t>(image[at++])});
+            const bool psg = byte >= kRomPsgBase;
+            played.writes.push_back({tick, static_cast<std::uint8_t>(psg ? byte - kRomPsgBase : byte),
+                                     static_cast<std::uint8_t>(image[at++]), psg ? Chip::Psg : Chip::Fm});
         }
     }
     ADD_FAILURE() << "the stream has no end byte";
@@ -48,7 +51,9 @@ Playback Play(const std::string& image) {
 
 std::vector<TimedWrite> TicksOf(const RegisterStream& stream) {
     std::vector<TimedWrite> writes;
-    for (const RegisterWrite& write : stream.writes) writes.push_back({write.sample / kTick, write.reg, write.value});
+    for (const RegisterWrite& write : stream.writes) {
+        writes.push_back({write.sample / kTick, write.reg, write.value, write.chip});
+    }
     return writes;
 }
 
@@ -103,12 +108,17 @@ TEST(CartridgeRom, PlaysEachWriteAtItsTickAndStopsAtTheEnd) {
     late.endSample = 400 * kTick;  // before the last write: the player stops after it
     RegisterStream offTick = SmallStream();
     offTick.endSample = 430 * kTick + 700;  // within tick 430
+    // The PSG's noise on channel C and tones on A and B, then every register it has.
+    RegisterStream withPsg = SmallStream();
+    const std::vector<RegisterWrite> psgWrites = {{0, 7, 0x9C, Chip::Psg},         {0, 6, 0x1F, Chip::Psg},
+                                                  {0, 10, 15, Chip::Psg},          {kTick, 0, 0xFE, Chip::Psg},
+                                                  {kTick, 1, 0x0F, Chip::Psg},     {kTick, 8, 9, Chip::Psg},
+                                                  {2 * kTick, 13, 0x0E, Chip::Psg}};
+    withPsg.writes.insert(withPsg.writes.begin() + 11, psgWrites.begin(), psgWrites.end());
     const Case cases[] = {
-        {"the small stream", SmallStream(), 430},
-        {"an end before the last write", late, 420},
-        {"an end within a tick", offTick, 430},
-        {"nothing but an end", {{}, 3 * kTick}, 3},
-        {"nothing at all", {}, 0},
+        {"the small stream", SmallStream(), 430},    {"the small stream with the PSG", withPsg, 430},
+        {"an end before the last write", late, 420}, {"an end within a tick", offTick, 430},
+        {"nothing but an end", {{}, 3 * kTick}, 3},  {"nothing at all", {}, 0},
     };
     for (const Case& c : cases) {
         const Playback played = Play(CartridgeRomOfStream(c.stream));
@@ -192,6 +202,10 @@ TEST(CartridgeRom, RefusesWhatThePlayerCannotPlay) {
         {{{0, 0x40, 0}}, "register 64 is not a YM2413 register (they end at 56)"},
         {{{2 * kTick, 0x10, 1}, {2 * kTick - 1, 0x10, 2}}, "the write at sample 1469 follows one of a later tick"},
         {{{-1, 0x10, 1}}, "the write at sample -1 is before the start"},
+        {{{0, 14, 0, Chip::Psg}}, "PSG register 14 value 0 is not a write an MSX makes for sound"},
+        // The mixer's ports as an MSX has them: B an output (bit 7 set), A an input (bit 6 clear).
+        {{{0, 7, 0x38, Chip::Psg}}, "PSG register 7 value 56 is not a write an MSX makes for sound"},
+        {{{0, 7, 0xF8, Chip::Psg}}, "PSG register 7 value 248 is not a write an MSX makes for sound"},
     };
     for (const Case& c : cases) {
         try {

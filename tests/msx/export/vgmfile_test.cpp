@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #include "vgmreader.h"
@@ -41,6 +42,28 @@ TEST(VgmFile, HeaderFieldsAreWhereTheFormatPutsThem) {
     EXPECT_EQ(bytes.substr(gd3, 4), "Gd3 ");
     EXPECT_EQ(Field(bytes, gd3 + 4), 0x100u);
     EXPECT_EQ(gd3 + 12 + Field(bytes, gd3 + 8), bytes.size());
+}
+
+// With the PSG the file is a version 1.51 log: its header's AY-3-8910 fields filled in and
+// 128 bytes long, its writes 0xA0 register value among the YM2413's.
+TEST(VgmFile, ThePsgMakesAVersion151Log) {
+    RegisterStream stream = StreamOfScore({{{90, 57, 15, false}}});
+    stream.writes.insert(stream.writes.begin() + 8, {{0, 7, 0xB7, Chip::Psg}, {0, 6, 0x1F, Chip::Psg}});
+    stream.writes.push_back({stream.endSample, 8, 0, Chip::Psg});
+    const std::string bytes = VgmFileOfStream(stream, {"noise.txt", "Varnolt", ""});
+    EXPECT_EQ(Field(bytes, 0x08), 0x151u);
+    EXPECT_EQ(Field(bytes, 0x10), 3579545u);
+    EXPECT_EQ(Field(bytes, 0x74), 1789772u);                  // 3,579,545 / 2
+    EXPECT_EQ(static_cast<std::uint8_t>(bytes[0x78]), 0x00);  // an AY-3-8910
+    EXPECT_EQ(static_cast<std::uint8_t>(bytes[0x79]), 0x01);  // its default flags
+    EXPECT_EQ(Field(bytes, 0x34), 0x4Cu);                     // data at 0x34 + 0x4C = 0x80
+    EXPECT_EQ(bytes.substr(0x80 + 8 * 3, 6), std::string("\xA0\x07\xB7\xA0\x06\x1F", 6));
+    const VgmContents contents = ReadVgmFile(bytes);
+    EXPECT_EQ(contents.problem, "");
+    EXPECT_EQ(contents.stream.writes, stream.writes);
+
+    stream.writes.push_back({stream.endSample, 7, 0x7F, Chip::Psg});  // port B an input: not on an MSX
+    EXPECT_THROW(VgmFileOfStream(stream, {}), std::invalid_argument);
 }
 
 TEST(VgmFile, ReadsBackTheStreamAndTheTags) {
