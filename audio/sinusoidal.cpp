@@ -35,7 +35,10 @@ SinusoidalAnalyser::SinusoidalAnalyser(int sampleRate, const AnalysisSettings& s
     : sampleRate_(sampleRate), settings_(settings) {
     const int length = std::max(3, 2 * static_cast<int>(std::lround(settings.windowSeconds * sampleRate / 2)) + 1);
     window_ = BlackmanHarris(length);
-    for (double w : window_) windowSum_ += w;
+    for (double w : window_) {
+        windowSum_ += w;
+        windowSquareSum_ += w * w;
+    }
     transformLength_ = 1;
     while (transformLength_ < kPadding * length) transformLength_ *= 2;
 
@@ -93,6 +96,21 @@ std::vector<Partial> SinusoidalAnalyser::Analyse(const double* samples) {
     if (static_cast<int>(peaks.size()) > settings_.maxPartials)
         peaks.resize(static_cast<std::size_t>(settings_.maxPartials));
     return peaks;
+}
+
+BandPowers SinusoidalAnalyser::LastBandPowers() const {
+    // Parseval: the bins' powers sum to the transform's length times the windowed sound's
+    // energy; each bin but the two ends stands for its mirror image too.
+    BandPowers powers{};
+    const std::size_t last = power_.size() - 1;
+    const double binHertz = sampleRate_ / transformLength_;
+    std::size_t band = 0;
+    for (std::size_t k = 0; k <= last; ++k) {
+        while (band < kBandEdgesHertz.size() && static_cast<double>(k) * binHertz >= kBandEdgesHertz[band]) ++band;
+        powers[band] += (k == 0 || k == last ? 1.0 : 2.0) * power_[k];
+    }
+    for (double& power : powers) power /= transformLength_ * windowSquareSum_;
+    return powers;
 }
 
 }  // namespace varnolt::audio

@@ -1,6 +1,7 @@
 // The sinusoidal model: the loudest steady sine waves in a short window of sound.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -18,6 +19,11 @@ struct AnalysisSettings {
     double maxFrequency = kHighestPlayableHz;
     int maxPartials = 8;
 };
+
+// The bands in which the noise beside the partials is measured: below 1.5 kHz, 1.5 to
+// 4 kHz and above 4 kHz.
+inline constexpr std::array<double, 2> kBandEdgesHertz = {1500.0, 4000.0};
+using BandPowers = std::array<double, kBandEdgesHertz.size() + 1>;
 
 struct Partial {
     double frequency = 0.0;  // hertz
@@ -40,12 +46,16 @@ public:
     // The peaks of one window of WindowLength() samples, loudest first (equal ones lower
     // first), at most maxPartials, all within the frequency range.
     std::vector<Partial> Analyse(const double* samples);
+    // The mean square of the window last analysed in each band, as though the window were
+    // the sound's whole (a full-scale sine is 0.5), partials and all.
+    BandPowers LastBandPowers() const;
 
 private:
     double sampleRate_;
     AnalysisSettings settings_;
     std::vector<double> window_;
     double windowSum_ = 0.0;
+    double windowSquareSum_ = 0.0;
     int transformLength_ = 0;
     std::unique_ptr<RealFft> fft_;
     std::vector<double> power_;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <ostream>
 #include <string>
@@ -190,6 +191,44 @@ TEST(SinusoidalAnalyserLimits, EachWindowStandsAlone) {
     ASSERT_EQ(after.size(), 1u);
     EXPECT_NEAR(after[0].frequency, 700, 0.7);
     EXPECT_TRUE(analyser.Analyse(std::vector<double>(static_cast<std::size_t>(length)).data()).empty());
+}
+
+// Each band holds the mean square of what lies in it: a sine its amplitude squared over two,
+// white noise its share of the bandwidth.
+TEST(SinusoidalAnalyserBands, HoldTheMeanSquareOfWhatLiesInThem) {
+    constexpr int kRate = 22050;
+    SinusoidalAnalyser analyser(kRate, {});
+    const int length = analyser.WindowLength();
+    struct Case {
+        double frequency;
+        std::size_t band;
+    };
+    for (const Case c : {Case{440, 0}, Case{2500, 1}, Case{7000, 2}}) {
+        const std::vector<double> window = WindowOf({{.frequency = c.frequency, .amplitude = 0.5}}, kRate, length);
+        analyser.Analyse(window.data());
+        const BandPowers powers = analyser.LastBandPowers();
+        for (std::size_t b = 0; b < powers.size(); ++b) {
+            EXPECT_NEAR(powers[b], b == c.band ? 0.125 : 0.0, 0.125 * 0.01) << c.frequency << " Hz, band " << b;
+        }
+    }
+    // Noise of mean square 0.01, averaged over many windows.
+    std::uint32_t state = 12345;
+    const auto uniform = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<double>(state) / 4294967296.0 - 0.5;  // mean square 1/12
+    };
+    BandPowers sum{};
+    constexpr int kWindows = 400;
+    std::vector<double> window(static_cast<std::size_t>(length));
+    for (int w = 0; w < kWindows; ++w) {
+        for (double& sample : window) sample = uniform() * std::sqrt(12 * 0.01);
+        analyser.Analyse(window.data());
+        const BandPowers powers = analyser.LastBandPowers();
+        for (std::size_t b = 0; b < sum.size(); ++b) sum[b] += powers[b] / kWindows;
+    }
+    const double nyquist = kRate / 2.0;
+    const BandPowers expected = {0.01 * 1500 / nyquist, 0.01 * 2500 / nyquist, 0.01 * (nyquist - 4000) / nyquist};
+    for (std::size_t b = 0; b < sum.size(); ++b) EXPECT_NEAR(sum[b], expected[b], expected[b] * 0.05) << "band " << b;
 }
 
 }  // namespace
