@@ -4,8 +4,6 @@
 #include <cmath>
 #include <vector>
 
-#include "partialframes.h"
-
 namespace varnolt::audio {
 
 RecordingAnalysis::RecordingAnalysis(const std::string& path, const RecordingPart& part) : reader_(path), part_(part) {
@@ -26,6 +24,11 @@ RecordingAnalysis::RecordingAnalysis(const std::string& path, const RecordingPar
 }
 
 Analysis RecordingAnalysis::Run(const AnalysisProgressFunction& progress, const SamplesReadFunction& onRead) {
+    return AnalysisOfPartialFrames(RunFrames(progress, onRead).partials, part_.framesPerSecond);
+}
+
+RecordingFrames RecordingAnalysis::RunFrames(const AnalysisProgressFunction& progress,
+                                             const SamplesReadFunction& onRead) {
     const double rate = SampleRate();
     const int fps = part_.framesPerSecond;
     AnalysisSettings settings = part_.settings;
@@ -34,13 +37,18 @@ Analysis RecordingAnalysis::Run(const AnalysisProgressFunction& progress, const 
     SinusoidalAnalyser analyser(reader_.Info().sampleRate, settings);
     WindowedStretch stretch(reader_, firstSample_, sampleCount_, onRead);
     std::vector<double> window(static_cast<std::size_t>(analyser.WindowLength()));
-    PartialFrames frames(static_cast<std::size_t>(frameCount_));
+    RecordingFrames made;
+    made.framesPerSecond = fps;
+    PartialFrames& frames = made.partials;
+    frames.resize(static_cast<std::size_t>(frameCount_));
+    made.bands.resize(static_cast<std::size_t>(frameCount_));
     partialCount_ = 0;
     const std::int64_t steps = part_.pick == PartialPick::Closest ? 2 * frameCount_ : frameCount_;
     for (std::int64_t f = 0; f < frameCount_; ++f) {
         const auto centre = static_cast<std::int64_t>(std::llround((static_cast<double>(f) + 0.5) * rate / fps));
         stretch.Window(centre, analyser.WindowLength(), window.data());
         frames[f] = analyser.Analyse(window.data());
+        made.bands[f] = analyser.LastBandPowers();
         if (progress) progress(f + 1, steps);
     }
     stretch.ReadRest();
@@ -48,7 +56,7 @@ Analysis RecordingAnalysis::Run(const AnalysisProgressFunction& progress, const 
         if (progress) progress(frameCount_ + static_cast<std::int64_t>(f) + 1, steps);
     });
     for (const auto& frame : frames) partialCount_ += frame.size();
-    return AnalysisOfPartialFrames(frames, fps);
+    return made;
 }
 
 }  // namespace varnolt::audio

@@ -8,9 +8,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "analysis.h"
 #include "analysisfile.h"
+#include "partialframes.h"
 #include "partialpick.h"
 #include "sinusoidal.h"
 #include "soundfile.h"
@@ -36,6 +38,15 @@ enum class RecordingPartProblem : std::uint8_t {
     TooManyFrames,  // more frames than the part's mostFrames
 };
 
+// The part's frames as the analyser and the pick leave them: each frame's partials (at most
+// settings.maxPartials, in the pick's order) and the mean square of the recording in each
+// band around the same instant (LastBandPowers).
+struct RecordingFrames {
+    PartialFrames partials;
+    std::vector<BandPowers> bands;
+    int framesPerSecond = 0;
+};
+
 // Called after each step: steps done so far, of all. A step is a frame analysed and, for
 // the closest pick, a frame whose partials are picked, after all are analysed.
 using AnalysisProgressFunction = std::function<void(std::int64_t done, std::int64_t steps)>;
@@ -55,6 +66,8 @@ public:
     // analysis. onRead, when given, sees every sample of the part once, in
     // order, as it is read: a measure of the recording needs no reading of its own.
     Analysis Run(const AnalysisProgressFunction& progress, const SamplesReadFunction& onRead = nullptr);
+    // The same frames before they are put in an analysis' fields: any number of partials.
+    RecordingFrames RunFrames(const AnalysisProgressFunction& progress, const SamplesReadFunction& onRead = nullptr);
     // The partials found by Run, silent ones not counted.
     std::size_t PartialCount() const { return partialCount_; }
 

@@ -119,5 +119,31 @@ TEST(RecordingAnalysis, RunAnalysesEveryFrameOfThePartAndReportsEach) {
     EXPECT_GE(analysis.PartialCount(), 15u);
 }
 
+// Twelve sines a frame, as many partials asked for, and what the bands hold beside them:
+// every sine's power where its frequency lies.
+TEST(RecordingAnalysis, FramesHoldAsManyPartialsAsAskedAndTheBandsPowers) {
+    ScratchFolder folder;
+    constexpr int kRate = 22050;
+    const double hertz[] = {300, 520, 760, 1100, 1900, 2450, 3100, 3700, 4600, 5600, 6700, 7900};
+    std::vector<double> sound(kRate / 2);
+    for (std::size_t n = 0; n < sound.size(); ++n) {
+        for (const double f : hertz)
+            sound[n] += 0.05 * std::sin(2 * std::numbers::pi * f * static_cast<double>(n) / kRate);
+    }
+    const std::string path = folder / "twelve.wav";
+    WriteFile(path, EncodeWav(sound, 1, kRate, WavSamples::Float32));
+    RecordingPart part = Part(0, std::nullopt, 60);
+    part.settings.maxPartials = 12;
+    RecordingAnalysis analysis(path, part);
+    const RecordingFrames frames = analysis.RunFrames(nullptr);
+    EXPECT_EQ(frames.framesPerSecond, 60);
+    ASSERT_EQ(frames.partials.size(), 30u);
+    ASSERT_EQ(frames.bands.size(), 30u);
+    // A frame well inside the sound: four sines below 1.5 kHz, four to 4 kHz, four above.
+    const std::size_t middle = 15;
+    EXPECT_EQ(frames.partials[middle].size(), 12u);
+    for (const double power : frames.bands[middle]) EXPECT_NEAR(power, 4 * 0.05 * 0.05 / 2, 0.005 * 0.05 * 0.05);
+}
+
 }  // namespace
 }  // namespace varnolt::audio
