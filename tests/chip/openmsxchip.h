@@ -1,7 +1,8 @@
-// openMSX as an independent YM2413: a register stream replayed into its chip (the core
-// modelled from the die, NukeYKT) at the writes' emulated times, recorded to a WAV file.
+// openMSX as an independent YM2413 and PSG: a register stream replayed into its chip (the
+// core modelled from the die, NukeYKT) at the writes' emulated times, recorded to a WAV file.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -22,11 +23,17 @@ namespace varnolt::testing {
 inline constexpr double kReplayStartSeconds = 1.0;
 
 // The Tcl script: groups the writes of one instant into one callback, since a callback
-// scheduled from inside another runs only with the next pending event.
-inline std::string ReplayScript(const msx::RegisterStream& stream, const std::string& wavPath) {
+// scheduled from inside another runs only with the next pending event. psg: writes for the
+// PSG, put in its registers after the FM chip's of the same instant.
+inline std::string ReplayScript(const msx::RegisterStream& stream, const std::string& wavPath,
+                                const msx::RegisterStream& psg = {}) {
     std::map<std::int64_t, std::string> instants;
     for (const msx::RegisterWrite& write : stream.writes) {
         instants[write.sample] += "debug write {C-BIOS MSX-MUSIC regs} " + std::to_string(write.reg) + " " +
+                                  std::to_string(write.value) + "; ";
+    }
+    for (const msx::RegisterWrite& write : psg.writes) {
+        instants[write.sample] += "debug write {PSG regs} " + std::to_string(write.reg) + " " +
                                   std::to_string(write.value) + "; ";
     }
     const auto at = [](std::int64_t sample) {
@@ -39,7 +46,8 @@ inline std::string ReplayScript(const msx::RegisterStream& stream, const std::st
     script += "after time " + at(0) + " {record start -audioonly {" + wavPath + "}}\n";
     for (const auto& [sample, writes] : instants) script += "after time " + at(sample) + " {" + writes + "}\n";
     // A tenth of a second more: the recording loses a few milliseconds at its end.
-    script += "after time " + at(stream.endSample + msx::kStreamRate / 10) + " {record stop; exit}\n";
+    const std::int64_t end = std::max(stream.endSample, psg.endSample);
+    script += "after time " + at(end + msx::kStreamRate / 10) + " {record stop; exit}\n";
     return script;
 }
 
@@ -107,9 +115,11 @@ inline ChipRecording RunOpenMsx(const ScratchFolder& folder, const std::string& 
     return recording;
 }
 
-// The stream's writes put into the chip's registers at their emulated times.
-inline ChipRecording RecordOnChip(const msx::RegisterStream& stream, const ScratchFolder& folder) {
-    return RunOpenMsx(folder, ReplayScript(stream, folder / "chip.wav"));
+// The stream's writes put into the chip's registers at their emulated times, and the PSG's
+// into its own.
+inline ChipRecording RecordOnChip(const msx::RegisterStream& stream, const ScratchFolder& folder,
+                                  const msx::RegisterStream& psg = {}) {
+    return RunOpenMsx(folder, ReplayScript(stream, folder / "chip.wav", psg));
 }
 
 // A cartridge run on the machine: recorded from the player's first chip write (tick 0) for
