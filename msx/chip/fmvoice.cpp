@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "highpass.h"
 #include "ym2413.h"
 
 namespace varnolt::msx {
@@ -25,9 +26,6 @@ constexpr double kModulationDepth = 0.107;
 constexpr double kDampSeconds = 0.0398;
 // A key let go: the carrier's release rate 15 takes it to silence in 1.4 ms.
 constexpr double kReleaseSeconds = 0.0014;
-// The output is coupled through a capacitor: a first-order high-pass at 21 Hz, which
-// takes 1.5 dB off the C of octave 1 (32.7 Hz), as measured.
-constexpr double kHighPassHz = 21.0;
 
 // One channel's carrier: the cosine and sine of its phase, turned sample by sample (no
 // trigonometry per sample: a 10-minute preview of five channels is 130 million samples),
@@ -115,26 +113,6 @@ private:
     double decay_ = 1;
     std::int64_t dampLeft_ = 0;
     bool keyDown_ = false;
-};
-
-// The output's coupling capacitor, sample by sample across blocks.
-class HighPass {
-public:
-    explicit HighPass(int sampleRate) : pole_(std::exp(-2 * std::numbers::pi * kHighPassHz / sampleRate)) {}
-
-    // Filters in place, and holds what would clip at full scale.
-    void Finish(std::span<double> samples) {
-        for (double& sample : samples) {
-            const double out = sample - previousIn_ + pole_ * previousOut_;
-            previousIn_ = sample;
-            previousOut_ = out;
-            sample = std::clamp(out, -1.0, 1.0);
-        }
-    }
-
-private:
-    double pole_;
-    double previousIn_ = 0, previousOut_ = 0;
 };
 
 // A channel's registers as written.

@@ -17,13 +17,17 @@
 #include <vector>
 
 #include "analysisstream.h"
+#include "ay8910.h"
 #include "childprocess.h"
 #include "conversion.h"
+#include "fftplan.h"
 #include "fixtures.h"
 #include "fmvoice.h"
+#include "highpass.h"
 #include "mmlwriter.h"
 #include "openmsxchip.h"
 #include "programscore.h"
+#include "psg.h"
 #include "soundfile.h"
 #include "spectraldistance.h"
 #include "vgmreader.h"
@@ -803,6 +807,246 @@ TEST(Chip, TenMinutesOfSpeechOnACartridgeFromTheRecording) {
                          previewSeconds,
                          false},
                         Machine::At60Hz);
+}
+
+// The PSG's model against openMSX's PSG, in one recording of stretches: an FM channel alone, which sets
+// the recording's gain over the model's; a PSG tone alone and beside it, which holds the
+// PSG's level against the FM; tones on each channel from 27 Hz to 14 kHz; the volumes; the
+// mixer; the volume registers as a DAC; noise at three rates.
+struct PsgStretch {
+    std::string what;
+    double seconds;
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> writes;  // at its start
+    bool fmKey = false;                                         // the FM channel sounds through it
+    double toneHertz = 0;                                       // its pitch is compared where given
+    bool noise = false;                                         // its band powers are compared, not its frames
+    // The volume registers as a DAC: from the start, every 50 samples, alternately these
+    // writes and the stretch's own.
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> alternate = {};
+};
+
+// The mean square of the sound in a band, from Hann-windowed transforms of 4096 samples,
+// half overlapping.
+double BandPower(const std::vector<double>& sound, std::size_t first, std::size_t count, double fromHz, double toHz) {
+    constexpr int kLength = 4096;
+    audio::RealFft fft(kLength);
+    const std::vector<double>& window = TaperOf(Taper::Hann, kLength);
+    double windowSquares = 0;
+    for (const double w : window) windowSquares += w * w;
+    double power = 0;
+    int pieces = 0;
+    for (std::size_t start = first; start + kLength <= first + count; start += kLength / 2, ++pieces) {
+        for (std::size_t n = 0; n < kLength; ++n) fft.Input()[n] = window[n] * sound[start + n];
+        fft.Execute();
+        for (int k = 0; k <= kLength / 2; ++k) {
+            const double hertz = static_cast<double>(k) * kRate / kLength;
+            const double re = fft.Output()[k][0], im = fft.Output()[k][1];
+            if (hertz >= fromHz && hertz < toHz) power += 2 * (re * re + im * im) / kLength / windowSquares;
+        }
+    }
+    return power / pieces;
+}
+
+TEST(Chip, ThePsgBesideAnFmChannel) {
+    using namespace msx::ay8910;
+    using Writes = std::vector<std::pair<std::uint8_t, std::uint8_t>>;
+    const auto tone = [](int channel, int period) {
+        return Writes{{TonePeriodLow(channel), static_cast<std::uint8_t>(period & 0xFF)},
+                      {TonePeriodHigh(channel), static_cast<std::uint8_t>(period >> 8)},
+                      {kMixer, static_cast<std::uint8_t>(0xBF & ~(kToneOff << channel))},
+                      {Volume(channel), 15}};
+    };
+    const Writes silence = {{Volume(0), 0}, {Volume(1), 0}, {Volume(2), 0}};
+    std::vector<PsgStretch> stretches = {
+        {"FM alone", 0.4, silence, true},
+        {"tone alone", 0.4, tone(0, 200), false, msx::PsgToneFrequency(200)},
+        {"tone beside FM", 0.4, tone(0, 200), true, msx::PsgToneFrequency(200)},
+    };
+    const int periods[] = {4095, 1000, 254, 100, 20, 8};
+    for (int i = 0; i < 6; ++i) {
+        Writes writes = silence;
+        const Writes on = tone(i % 3, periods[i]);
+        writes.insert(writes.end(), on.begin(), on.end());
+        stretches.push_back({"tone period " + std::to_string(periods[i]) + " on channel " + "ABC"[i % 3], 0.3, writes,
+                             false, msx::PsgToneFrequency(periods[i])});
+    }
+    for (int volume = 14; volume >= 1; --volume) {
+        Writes writes = silence;
+        const Writes on = tone(0, 254);
+        writes.insert(writes.end(), on.begin(), on.end() - 1);
+        writes.emplace_back(Volume(0), volume);
+        stretches.push_back(
+            {"volume " + std::to_string(volume), 0.1, writes, false, volume >= 8 ? msx::PsgToneFrequency(254) : 0});
+    }
+    stretches.push_back({"tone and noise", 2.0, {{kNoisePeriod, 16}, {kMixer, 0xB6}, {Volume(0), 15}}, false, 0, true});
+    stretches.push_back({"DAC",
+                         0.3,
+                         {{kMixer, 0xBF}, {Volume(0), 13}, {Volume(1), 0}, {Volume(2), 9}},
+                         false,
+                         0,
+                         false,
+                         {{Volume(0), 15}, {Volume(1), 15}, {Volume(2), 15}}});
+    for (const int period : {1, 8, 31}) {
+        stretches.push_back({"noise period " + std::to_string(period),
+                             2.0,
+                             {{kNoisePeriod, static_cast<std::uint8_t>(period)},
+                              {kMixer, 0xB7},
+                              {Volume(0), 15},
+                              {Volume(1), 0},
+                              {Volume(2), 0}},
+                             false,
+                             0,
+                             true});
+    }
+    stretches.push_back({"end", 0.1, {{Volume(0), 0}, {Volume(1), 0}, {Volume(2), 0}}});
+
+    // The FM channel: voice 63 at volume 0 (loudest), A of octave 4.
+    msx::RegisterStream fm, psg;
+    for (std::uint8_t r = 0; r < msx::ym2413::kInstrumentRegisterCount; ++r) {
+        fm.writes.push_back({0, r, msx::ym2413::kVoice63[r]});
+    }
+    const msx::ChipPitch a4 = msx::ChipPitchOfNote(57);
+    std::vector<std::int64_t> starts;
+    std::int64_t at = kRate / 10;
+    bool keyDown = false;
+    for (const PsgStretch& stretch : stretches) {
+        starts.push_back(at);
+        for (const auto& [reg, value] : stretch.writes) psg.writes.push_back({at, reg, value});
+        if (stretch.fmKey != keyDown) {
+            using namespace msx::ym2413;
+            fm.writes.push_back({at, kFnumberLow, static_cast<std::uint8_t>(a4.fnumber & 0xFF)});
+            fm.writes.push_back({at, kInstrumentVolume, 0});
+            fm.writes.push_back(
+                {at, kSustainKeyBlockFnumberHigh,
+                 static_cast<std::uint8_t>((stretch.fmKey ? kKeyOn : 0) | a4.block << kBlockShift | a4.fnumber >> 8)});
+            keyDown = stretch.fmKey;
+        }
+        const auto length = static_cast<std::int64_t>(std::llround(stretch.seconds * kRate));
+        for (std::int64_t n = 50, flip = 0; !stretch.alternate.empty() && n < length; n += 50, flip ^= 1) {
+            for (const auto& [reg, value] : flip == 0 ? stretch.alternate : stretch.writes) {
+                if (reg != kMixer) psg.writes.push_back({at + n, reg, value});
+            }
+        }
+        at += length;
+    }
+    starts.push_back(at);
+    fm.endSample = psg.endSample = at;
+    // One stream, as a cartridge's: each instant's FM writes, then its PSG writes.
+    msx::RegisterStream music = fm;
+    for (msx::RegisterWrite write : psg.writes) {
+        write.chip = msx::Chip::Psg;
+        music.writes.push_back(write);
+    }
+    std::ranges::stable_sort(music.writes, {}, &msx::RegisterWrite::sample);
+
+    ScratchFolder folder;
+    const ChipRecording chip = RecordOnChip(music, folder);
+    ASSERT_EQ(chip.problem, "");
+    ASSERT_GE(chip.samples.size(), static_cast<std::size_t>(at));
+
+    // The model: the FM's preview for one channel, and the PSG at the level measured against
+    // it, rendered kLatencySamples ahead (its band-limiting's delay) and high-passed. A PSG
+    // channel at volume 15 swings over 2.35 carriers: the mix leaves room for eight.
+    constexpr double kRoomChannels = 8;
+    std::vector<double> model = msx::RenderStream(fm, 1, kRoomChannels, kRate);
+    {
+        msx::Psg chipModel(kRate, msx::kPsgFullVolumeInCarriers / (msx::kMixHeadroom * kRoomChannels));
+        std::vector<double> sound(static_cast<std::size_t>(at + msx::Psg::kLatencySamples));
+        std::size_t done = 0;
+        for (const msx::RegisterWrite& write : psg.writes) {
+            const auto until = static_cast<std::size_t>(write.sample);
+            chipModel.Render(std::span(sound).subspan(done, until - done));
+            done = until;
+            chipModel.Write(write.reg, write.value);
+        }
+        chipModel.Render(std::span(sound).subspan(done));
+        sound.erase(sound.begin(), sound.begin() + msx::Psg::kLatencySamples);
+        msx::HighPass(kRate).Finish(sound);
+        for (std::size_t n = 0; n < model.size(); ++n) model[n] += sound[n];
+    }
+    const std::size_t delay = ChipDelay(model, chip.samples);
+    if (const char* keep = std::getenv("VARNOLT_CHIP_RECORDINGS")) {
+        std::filesystem::copy_file(folder / "chip.wav", std::string(keep) + "/psg.chip.wav",
+                                   std::filesystem::copy_options::overwrite_existing);
+        WriteFile(std::string(keep) + "/psg.model.wav", audio::EncodeWav(model, 1, kRate, audio::WavSamples::Pcm16));
+    }
+
+    // Frames of 1/30 s inside each stretch, 10 ms clear of its ends.
+    const auto frames = [&](std::size_t p) {
+        std::vector<std::size_t> found;
+        for (auto first = static_cast<std::size_t>(starts[p]) + 441;
+             first + kFrameSamples + 441 <= static_cast<std::size_t>(starts[p + 1]); first += kFrameSamples) {
+            found.push_back(first);
+        }
+        return found;
+    };
+    const auto frameDb = [&](const std::vector<double>& sound, std::size_t first) {
+        return Decibels(Rms(sound, first, kFrameSamples));
+    };
+    std::vector<double> gains;
+    for (const std::size_t first : frames(0))
+        gains.push_back(frameDb(chip.samples, first + delay) - frameDb(model, first));
+    ASSERT_FALSE(gains.empty());
+    std::nth_element(gains.begin(), gains.begin() + static_cast<long>(gains.size() / 2), gains.end());
+    const double gainDb = gains[gains.size() / 2];
+    std::printf("PSG: chip %+.2f dB over the model, set by the FM alone; the recording starts %zu samples later\n",
+                gainDb, delay);
+
+    for (std::size_t p = 0; p + 1 < stretches.size(); ++p) {
+        const PsgStretch& stretch = stretches[p];
+        const auto first = static_cast<std::size_t>(starts[p]) + 441;
+        const auto count = static_cast<std::size_t>(starts[p + 1] - starts[p]) - 882;
+        if (stretch.noise) {
+            // Octave bands up to 16 kHz: each within 1 dB of the model's, the gain taken off.
+            for (double from = 125; from < 16000; from *= 2) {
+                const double chipDb = 10 * std::log10(BandPower(chip.samples, first + delay, count, from, 2 * from));
+                const double modelDb = 10 * std::log10(BandPower(model, first, count, from, 2 * from));
+                if (chipDb <= kQuietDbfs) continue;
+                std::printf("  %s, %.0f-%.0f Hz: %.2f dBFS, %+.2f dB\n", stretch.what.c_str(), from, 2 * from, chipDb,
+                            chipDb - gainDb - modelDb);
+                EXPECT_NEAR(chipDb - gainDb, modelDb, kLevelBoundDb) << stretch.what << ", " << from << " Hz band";
+            }
+            continue;
+        }
+        double worst = 0;
+        std::size_t compared = 0;
+        for (const std::size_t frame : frames(p)) {
+            const double chipDb = frameDb(chip.samples, frame + delay);
+            if (chipDb <= kQuietDbfs) continue;
+            const double off = chipDb - gainDb - frameDb(model, frame);
+            if (std::abs(off) > std::abs(worst)) worst = off;
+            ++compared;
+        }
+        std::printf("  %s: %zu frames, worst %+.2f dB", stretch.what.c_str(), compared, worst);
+        EXPECT_LE(std::abs(worst), kLevelBoundDb) << stretch.what;
+        if (stretch.toneHertz > 0) {
+            const std::size_t length = std::min<std::size_t>(std::bit_floor(count - 128), 8192);
+            const double fromModel = FrequencyNear(model, first, length, stretch.toneHertz);
+            const double fromChip = FrequencyNear(chip.samples, first + delay, length, stretch.toneHertz);
+            std::printf(", pitch model %.3f Hz, chip %.3f Hz", fromModel, fromChip);
+            EXPECT_NEAR(fromModel, fromChip, std::max(0.5, 0.001 * fromChip)) << stretch.what;
+        }
+        std::printf("\n");
+    }
+
+    // The PSG beside the FM: their fundamentals' ratio in the recording is the model's.
+    const std::size_t both = static_cast<std::size_t>(starts[2]) + 441;
+    const auto fundamental = [&](const std::vector<double>& sound, std::size_t first, double hertz) {
+        std::complex<double> sum;
+        const std::vector<double>& window = TaperOf(Taper::Hann, 8192);
+        for (std::size_t n = 0; n < 8192; ++n) {
+            sum += window[n] * sound[first + n] *
+                   std::polar(1.0, -2 * std::numbers::pi * hertz * static_cast<double>(n) / kRate);
+        }
+        return std::abs(sum);
+    };
+    const double fmHertz = msx::ChipFrequency(a4), psgHertz = stretches[2].toneHertz;
+    const double chipRatio = fundamental(chip.samples, both + delay, psgHertz) /
+                             fundamental(chip.samples, both + delay, fmHertz);
+    const double modelRatio = fundamental(model, both, psgHertz) / fundamental(model, both, fmHertz);
+    std::printf("  the PSG's fundamental over the FM's: chip %.4f (a channel's swing %.4f carriers), model %.4f\n",
+                chipRatio, chipRatio * std::numbers::pi / 2, modelRatio);
+    EXPECT_NEAR(Decibels(chipRatio), Decibels(modelRatio), 0.1);
 }
 
 }  // namespace

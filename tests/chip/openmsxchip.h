@@ -1,5 +1,5 @@
-// openMSX as an independent YM2413: a register stream replayed into its chip (the core
-// modelled from the die, NukeYKT) at the writes' emulated times, recorded to a WAV file.
+// openMSX as an independent YM2413 and PSG: a register stream replayed into its chip (the
+// core modelled from the die, NukeYKT) at the writes' emulated times, recorded to a WAV file.
 #pragma once
 
 #include <cstdio>
@@ -22,12 +22,14 @@ namespace varnolt::testing {
 inline constexpr double kReplayStartSeconds = 1.0;
 
 // The Tcl script: groups the writes of one instant into one callback, since a callback
-// scheduled from inside another runs only with the next pending event.
+// scheduled from inside another runs only with the next pending event. Each write goes to
+// its chip's registers.
 inline std::string ReplayScript(const msx::RegisterStream& stream, const std::string& wavPath) {
     std::map<std::int64_t, std::string> instants;
     for (const msx::RegisterWrite& write : stream.writes) {
-        instants[write.sample] += "debug write {C-BIOS MSX-MUSIC regs} " + std::to_string(write.reg) + " " +
-                                  std::to_string(write.value) + "; ";
+        instants[write.sample] += std::string(write.chip == msx::Chip::Psg ? "debug write {PSG regs} "
+                                                                           : "debug write {C-BIOS MSX-MUSIC regs} ") +
+                                  std::to_string(write.reg) + " " + std::to_string(write.value) + "; ";
     }
     const auto at = [](std::int64_t sample) {
         char seconds[40];
@@ -107,7 +109,7 @@ inline ChipRecording RunOpenMsx(const ScratchFolder& folder, const std::string& 
     return recording;
 }
 
-// The stream's writes put into the chip's registers at their emulated times.
+// The stream's writes put into the chips' registers at their emulated times.
 inline ChipRecording RecordOnChip(const msx::RegisterStream& stream, const ScratchFolder& folder) {
     return RunOpenMsx(folder, ReplayScript(stream, folder / "chip.wav"));
 }
