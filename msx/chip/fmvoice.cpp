@@ -1,13 +1,17 @@
 #include "fmvoice.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "ay8910.h"
 #include "highpass.h"
+#include "psg.h"
 #include "ym2413.h"
 
 namespace varnolt::msx {
@@ -201,6 +205,49 @@ std::int64_t SampleAt(std::int64_t streamSample, int sampleRate) {
         std::llround(static_cast<double>(streamSample) * sampleRate / static_cast<double>(kStreamRate)));
 }
 
+bool HasPsgWrites(const RegisterStream& stream) {
+    return std::ranges::any_of(stream.writes, [](const RegisterWrite& write) { return write.chip == Chip::Psg; });
+}
+
+// The PSG's part of the mix. Its band-limiting makes it sound Psg::kLatencySamples after a
+// write: it runs that far ahead of the carriers, each write applied at its own sample, so
+// that it sounds with the FM written at the same instant.
+class PsgPart {
+public:
+    PsgPart(const RegisterStream& stream, int sampleRate, double scale)
+        : writes_(stream.writes), sampleRate_(sampleRate), psg_(sampleRate, scale) {
+        std::vector<double> beforeTheMusic(Psg::kLatencySamples);
+        Advance(beforeTheMusic);
+    }
+
+    // Adds the PSG's next samples to piece.
+    void AddTo(std::span<double> piece) { Advance(piece); }
+
+private:
+    void Advance(std::span<double> out) {
+        const std::int64_t start = done_;
+        const std::int64_t end = done_ + static_cast<std::int64_t>(out.size());
+        for (;;) {
+            while (next_ < writes_.size() &&
+                   (writes_[next_].chip != Chip::Psg || SampleAt(writes_[next_].sample, sampleRate_) <= done_)) {
+                if (writes_[next_].chip == Chip::Psg) psg_.Write(writes_[next_].reg, writes_[next_].value);
+                ++next_;
+            }
+            if (done_ >= end) return;
+            const std::int64_t stop =
+                next_ < writes_.size() ? std::min(end, SampleAt(writes_[next_].sample, sampleRate_)) : end;
+            psg_.Render(out.subspan(static_cast<std::size_t>(done_ - start), static_cast<std::size_t>(stop - done_)));
+            done_ = stop;
+        }
+    }
+
+    const std::vector<RegisterWrite>& writes_;
+    int sampleRate_;
+    Psg psg_;
+    std::size_t next_ = 0;   // the next write to look at
+    std::int64_t done_ = 0;  // samples the PSG has made, on its own clock
+};
+
 }  // namespace
 
 std::int64_t RenderedLength(const RegisterStream& stream, int sampleRate) {
@@ -211,6 +258,7 @@ double LoudestChannelSum(const RegisterStream& stream, std::size_t channelCount)
     using namespace ym2413;
     std::vector<bool> keys(channelCount);
     std::vector<int> volumes(channelCount);
+    std::array<int, ay8910::kChannels> psgVolumes{};
     double loudest = 1.0;
     // Summed once all writes of an instant are in: a key let go as another strikes is no
     // overlap.
@@ -220,9 +268,15 @@ double LoudestChannelSum(const RegisterStream& stream, std::size_t channelCount)
         const std::size_t k = write.chip == Chip::Fm ? write.reg & kChannelRegisterMask : channelCount;
         if (k < channelCount && base == kSustainKeyBlockFnumberHigh) keys[k] = (write.value & kKeyOn) != 0;
         if (k < channelCount && base == kInstrumentVolume) volumes[k] = write.value & kVolumeMask;
+        if (write.chip == Chip::Psg && write.reg >= ay8910::kVolume &&
+            write.reg < ay8910::kVolume + ay8910::kChannels) {
+            // The envelope is not played: its channel is silent.
+            psgVolumes[write.reg - ay8910::kVolume] = (write.value & ay8910::kEnvelopeOn) != 0 ? 0 : write.value & 0x0F;
+        }
         if (i + 1 < stream.writes.size() && stream.writes[i + 1].sample == write.sample) continue;
         double sum = 0.0;
         for (std::size_t c = 0; c < channelCount; ++c) sum += keys[c] ? RegisterAmplitude(volumes[c]) : 0.0;
+        for (const int volume : psgVolumes) sum += kPsgFullVolumeInCarriers * PsgVolumeLevel(volume);
         loudest = std::max(loudest, sum);
     }
     return loudest;
@@ -232,8 +286,11 @@ void RenderStreamInBlocks(const RegisterStream& stream, std::size_t channelCount
                           const SampleSink& sink, const RenderProgressFunction& progress, std::size_t blockSamples) {
     const std::int64_t mixEnd = RenderedLength(stream, sampleRate);
     const auto releaseSamples = static_cast<std::int64_t>(std::ceil(kReleaseSeconds * sampleRate));
-    const double scale = channelCount == 0 ? 0.0 : 1.0 / (kMixHeadroom * roomChannels);
+    const bool withPsg = HasPsgWrites(stream);
+    const double scale = channelCount == 0 && !withPsg ? 0.0 : 1.0 / (kMixHeadroom * roomChannels);
     std::vector<Carrier> carriers(channelCount, Carrier(sampleRate, scale));
+    std::optional<PsgPart> psg;
+    if (withPsg) psg.emplace(stream, sampleRate, kPsgFullVolumeInCarriers * scale);
     std::vector<ChannelRegisters> registers(channelCount);
     // Each sample is the carriers' sum in channel order from 0.0, whatever the blocks.
     std::vector<double> block(std::min(std::max<std::size_t>(blockSamples, 1), static_cast<std::size_t>(mixEnd)));
@@ -257,6 +314,7 @@ void RenderStreamInBlocks(const RegisterStream& stream, std::size_t channelCount
             const std::span<double> piece(block.data() + (rendered - blockStart),
                                           static_cast<std::size_t>(pieceEnd - rendered));
             for (Carrier& carrier : carriers) carrier.Render(piece);
+            if (psg) psg->AddTo(piece);
             rendered = pieceEnd;
             if (rendered == blockStart + blockLength) handOver(rendered);
         }

@@ -88,7 +88,8 @@ std::int64_t SoundingTicks(const std::vector<ChannelScore>& channels);
 inline constexpr double kMixHeadroom = 1.1;
 
 // The most the keys down of channels 0 .. channelCount - 1 add up to at any instant of the
-// stream, in channels at full volume (RegisterAmplitude of each one's volume), at least 1:
+// stream, in channels at full volume (RegisterAmplitude of each one's volume), with the
+// PSG's channels at their volumes (kPsgFullVolumeInCarriers each at 15), at least 1:
 // the room a stream known whole needs, where a program's preview leaves room for every
 // channel at full volume, as PLAY may play them.
 double LoudestChannelSum(const RegisterStream& stream, std::size_t channelCount);
@@ -97,7 +98,8 @@ double LoudestChannelSum(const RegisterStream& stream, std::size_t channelCount)
 // channels 0 .. channelCount - 1 are played (the instrument registers are taken to be voice
 // 63's, the one voice modelled): pitch, volume, key on and off change at once, as on the
 // chip; the keys let go at the very end are let go just before it, so that the sound does
-// not stop dead.
+// not stop dead. The PSG's writes are played by its model (Psg, psg.h), a channel at full
+// volume kPsgFullVolumeInCarriers carriers, sounding with the FM written at the same instant.
 // progress, when given, sees the samples rendered so far, of all, now and then.
 using RenderProgressFunction = std::function<void(std::int64_t done, std::int64_t total)>;
 std::vector<double> RenderStream(const RegisterStream& stream, std::size_t channelCount, double roomChannels,

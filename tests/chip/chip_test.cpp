@@ -23,7 +23,6 @@
 #include "fftplan.h"
 #include "fixtures.h"
 #include "fmvoice.h"
-#include "highpass.h"
 #include "mmlwriter.h"
 #include "openmsxchip.h"
 #include "programscore.h"
@@ -944,26 +943,10 @@ TEST(Chip, ThePsgBesideAnFmChannel) {
     ASSERT_EQ(chip.problem, "");
     ASSERT_GE(chip.samples.size(), static_cast<std::size_t>(at));
 
-    // The model: the FM's preview for one channel, and the PSG at the level measured against
-    // it, rendered kLatencySamples ahead (its band-limiting's delay) and high-passed. A PSG
-    // channel at volume 15 swings over 2.35 carriers: the mix leaves room for eight.
+    // The model: the preview of the stream on one FM channel and the PSG. A PSG channel at
+    // volume 15 swings over 2.35 carriers: the mix leaves room for eight.
     constexpr double kRoomChannels = 8;
-    std::vector<double> model = msx::RenderStream(fm, 1, kRoomChannels, kRate);
-    {
-        msx::Psg chipModel(kRate, msx::kPsgFullVolumeInCarriers / (msx::kMixHeadroom * kRoomChannels));
-        std::vector<double> sound(static_cast<std::size_t>(at + msx::Psg::kLatencySamples));
-        std::size_t done = 0;
-        for (const msx::RegisterWrite& write : psg.writes) {
-            const auto until = static_cast<std::size_t>(write.sample);
-            chipModel.Render(std::span(sound).subspan(done, until - done));
-            done = until;
-            chipModel.Write(write.reg, write.value);
-        }
-        chipModel.Render(std::span(sound).subspan(done));
-        sound.erase(sound.begin(), sound.begin() + msx::Psg::kLatencySamples);
-        msx::HighPass(kRate).Finish(sound);
-        for (std::size_t n = 0; n < model.size(); ++n) model[n] += sound[n];
-    }
+    const std::vector<double> model = msx::RenderStream(music, 1, kRoomChannels, kRate);
     const std::size_t delay = ChipDelay(model, chip.samples);
     if (const char* keep = std::getenv("VARNOLT_CHIP_RECORDINGS")) {
         std::filesystem::copy_file(folder / "chip.wav", std::string(keep) + "/psg.chip.wav",

@@ -10,6 +10,8 @@
 #include <span>
 #include <vector>
 
+#include "psg.h"
+
 namespace varnolt::msx {
 namespace {
 
@@ -207,6 +209,53 @@ TEST(FmVoice, LoudestChannelSumAddsTheKeysDownTogether) {
     }
 }
 
+// The amplitude of the component at exactly that frequency over the samples.
+double AmplitudeAt(const std::vector<double>& sound, std::size_t first, std::size_t end, double hertz) {
+    double re = 0, im = 0;
+    for (std::size_t n = first; n < end; ++n) {
+        re += sound[n] * std::cos(2 * std::numbers::pi * hertz * static_cast<double>(n) / kRate);
+        im += sound[n] * std::sin(2 * std::numbers::pi * hertz * static_cast<double>(n) / kRate);
+    }
+    return 2 * std::hypot(re, im) / static_cast<double>(end - first);
+}
+
+// A stream of an FM carrier at full volume keyed on at tick 1, and from the same write
+// instant channel A of the PSG: a tone of period 200 at volume 15.
+RegisterStream CarrierAndPsgTone() {
+    RegisterStream stream;
+    stream.writes = {{735, 0x10, 0x22},        {735, 0x30, 0x00},      {735, 0x20, 0x17},
+                     {735, 0, 200, Chip::Psg}, {735, 1, 0, Chip::Psg}, {735, 7, 0xBE, Chip::Psg},
+                     {735, 8, 15, Chip::Psg}};
+    stream.endSample = std::int64_t{735} * 20;
+    return stream;
+}
+
+// The PSG plays beside the FM: a channel at full volume swings kPsgFullVolumeInCarriers
+// carriers (its square's fundamental 4 / pi of half of that), both start at the instant
+// written, and the room for the mix counts it.
+TEST(FmVoice, ThePsgPlaysBesideTheCarriers) {
+    const RegisterStream stream = CarrierAndPsgTone();
+    const double room = LoudestChannelSum(stream, 1);
+    EXPECT_DOUBLE_EQ(room, 1 + kPsgFullVolumeInCarriers);
+    const std::vector<double> sound = RenderStream(stream, 1, room, kRate);
+    const double carrier = AmplitudeAt(sound, 5 * kTickSamples, 15 * kTickSamples, ChipFrequency({0x122, 3}));
+    const double tone = AmplitudeAt(sound, 5 * kTickSamples, 15 * kTickSamples, PsgToneFrequency(200));
+    EXPECT_NEAR(tone / carrier, kPsgFullVolumeInCarriers * 2 / std::numbers::pi, 0.02);
+    // Silent before tick 1; both sound within a millisecond of it.
+    EXPECT_LT(Rms(sound, 0, kTickSamples - 48), 1e-9);
+    EXPECT_GT(Rms(sound, kTickSamples + 48, kTickSamples + 96), 0.1 * Rms(sound, 5 * kTickSamples, 6 * kTickSamples));
+    // A constant from the PSG (tone and noise off) steps up at the instant written: half way
+    // at tick 1's sample, where the carrier starts.
+    RegisterStream step;
+    step.writes = {{735, 7, 0xBF, Chip::Psg}, {735, 8, 15, Chip::Psg}};
+    step.endSample = std::int64_t{735} * 4;
+    const std::vector<double> stepped = RenderStream(step, 1, room, kRate);
+    const double height = kPsgFullVolumeInCarriers / (kMixHeadroom * room);
+    std::size_t half = 0;
+    while (half < stepped.size() && stepped[half] < height / 2) ++half;
+    EXPECT_NEAR(static_cast<double>(half), static_cast<double>(kTickSamples), 1.0);
+}
+
 TEST(FmVoice, BlocksOfAnySizeHoldTheSameSamples) {
     // Strikes, ties, rests and a damp in three channels, longer than one default block: where
     // the blocks are cut must change no bit (the phasors, the high-pass, the sum).
@@ -216,8 +265,16 @@ TEST(FmVoice, BlocksOfAnySizeHoldTheSameSamples) {
         channels[1].push_back({5.0, i % 4 == 3 ? -1 : 70 - i, 8 + i / 3, i % 2 == 0});
     }
     channels[2] = {{20, 96, 12, false}, {20, 96, 12, false}, {1.5, -1, 0, false}};
-    const RegisterStream stream = StreamOfScore(channels);
-    const std::vector<double> whole = RenderStream(stream, channels.size(), 3.0, kRate);
+    RegisterStream stream = StreamOfScore(channels);
+    // And the PSG: a tone, the noise and the two together, changing now and then.
+    for (std::int64_t tick = 0; tick < 84; tick += 7) {
+        stream.writes.push_back({tick * 735, 0, static_cast<std::uint8_t>(100 + tick), Chip::Psg});
+        stream.writes.push_back({tick * 735, 6, static_cast<std::uint8_t>(tick % 32), Chip::Psg});
+        stream.writes.push_back({tick * 735, 7, static_cast<std::uint8_t>(tick % 2 == 0 ? 0xB6 : 0xBE), Chip::Psg});
+        stream.writes.push_back({tick * 735, 8, static_cast<std::uint8_t>(tick % 16), Chip::Psg});
+    }
+    std::ranges::stable_sort(stream.writes, {}, &RegisterWrite::sample);
+    const std::vector<double> whole = RenderStream(stream, channels.size(), 3.0 + kPsgFullVolumeInCarriers, kRate);
     ASSERT_EQ(static_cast<std::int64_t>(whole.size()), RenderedLength(stream, kRate));
     ASSERT_GT(whole.size(), kRenderBlockSamples);
 
@@ -226,7 +283,7 @@ TEST(FmVoice, BlocksOfAnySizeHoldTheSameSamples) {
         std::size_t blocks = 0;
         bool shortBlockBeforeTheEnd = false;
         RenderStreamInBlocks(
-            stream, channels.size(), 3.0, kRate,
+            stream, channels.size(), 3.0 + kPsgFullVolumeInCarriers, kRate,
             [&](std::span<const double> block) {
                 EXPECT_LE(block.size(), blockSamples);
                 shortBlockBeforeTheEnd = shortBlockBeforeTheEnd || joined.size() % blockSamples != 0;
