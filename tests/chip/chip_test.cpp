@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <numbers>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "analysisstream.h"
 #include "ay8910.h"
+#include "cartridgerom.h"
 #include "childprocess.h"
 #include "conversion.h"
 #include "fftplan.h"
@@ -680,6 +682,64 @@ TEST(Chip, TheExampleOnACartridgeAt50Hz) {
 
 // Ten minutes of a tune in four voices (17999 frames of 1/30 s): a melody and its octave,
 // a fifth above and a slow bass, with a tremolo that moves the volumes.
+// The cartridge's player writes the PSG's registers as the stream has them, each in the tick
+// of the FM writes beside it, and silences the PSG at the end.
+TEST(Chip, ACartridgeWritesThePsgInTheTickOfTheFm) {
+    using namespace msx::ym2413;
+    using namespace msx::ay8910;
+    msx::RegisterStream stream;
+    for (std::uint8_t r = 0; r < kInstrumentRegisterCount; ++r) stream.writes.push_back({0, r, kVoice63[r]});
+    const msx::ChipPitch a4 = msx::ChipPitchOfNote(57);
+    constexpr std::int64_t kTicks = 60;
+    for (std::int64_t tick = 0; tick < kTicks; tick += 6) {
+        const std::int64_t at = tick * msx::kSamplesPerTick;
+        const auto step = static_cast<std::uint8_t>(tick / 6);
+        stream.writes.push_back({at, kFnumberLow, static_cast<std::uint8_t>(a4.fnumber & 0xFF)});
+        stream.writes.push_back({at, kInstrumentVolume, step});
+        stream.writes.push_back({at, kSustainKeyBlockFnumberHigh,
+                                 static_cast<std::uint8_t>(kKeyOn | a4.block << kBlockShift | a4.fnumber >> 8)});
+        stream.writes.push_back({at, TonePeriodLow(0), static_cast<std::uint8_t>(100 + tick), msx::Chip::Psg});
+        stream.writes.push_back({at, kNoisePeriod, static_cast<std::uint8_t>(tick % 32), msx::Chip::Psg});
+        stream.writes.push_back({at, kMixer, static_cast<std::uint8_t>(tick % 12 == 0 ? 0xB6 : 0xBE), msx::Chip::Psg});
+        stream.writes.push_back({at, Volume(0), static_cast<std::uint8_t>(15 - step), msx::Chip::Psg});
+    }
+    stream.endSample = kTicks * msx::kSamplesPerTick;
+    ScratchFolder folder;
+    WriteFile(folder / "psg.rom", msx::CartridgeRomOfStream(stream));
+    const ChipRecording chip = RecordCartridgeOnChip(folder / "psg.rom", 1.0, folder, Machine::At60Hz);
+    ASSERT_EQ(chip.problem, "");
+
+    // The FM's writes come one for one with the stream's: each tick's first gives its time.
+    std::map<std::int64_t, double> tickTimes;
+    std::size_t fm = 0;
+    for (const msx::RegisterWrite& write : stream.writes) {
+        if (write.chip != msx::Chip::Fm) continue;
+        ASSERT_LT(fm, chip.dataWrites.size());
+        tickTimes.emplace(write.sample / msx::kSamplesPerTick, chip.dataWrites[fm++].first);
+    }
+    // The PSG's sound registers as written (the BIOS may read the joystick ports, 14 and 15).
+    std::vector<ChipRecording::PsgWrite> written;
+    std::ranges::copy_if(chip.psgWrites, std::back_inserter(written),
+                         [](const ChipRecording::PsgWrite& w) { return w.reg >= 0 && w.reg < kSoundRegisterCount; });
+    std::vector<msx::RegisterWrite> expected;
+    std::ranges::copy_if(stream.writes, std::back_inserter(expected),
+                         [](const msx::RegisterWrite& w) { return w.chip == msx::Chip::Psg; });
+    ASSERT_EQ(written.size(), expected.size() + kChannels);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(written[i].reg, expected[i].reg) << "write " << i;
+        EXPECT_EQ(written[i].value, expected[i].value) << "write " << i;
+        // Within the tick's writes: a millisecond after its first.
+        const double tickTime = tickTimes.at(expected[i].sample / msx::kSamplesPerTick);
+        EXPECT_GE(written[i].sample, tickTime) << "write " << i;
+        EXPECT_LT(written[i].sample - tickTime, kRate / 1000.0) << "write " << i;
+    }
+    for (int c = 0; c < kChannels; ++c) {
+        const ChipRecording::PsgWrite& last = written[expected.size() + static_cast<std::size_t>(c)];
+        EXPECT_EQ(last.reg, Volume(c));
+        EXPECT_EQ(last.value, 0);
+    }
+}
+
 TEST(Chip, TenMinutesOnACartridge) {
     ScratchFolder folder;
     AnalysisFileBuilder analysis;

@@ -52,6 +52,13 @@ struct ChipRecording {
     // A cartridge's writes to the chip's data port as they came: when (in samples from the
     // recording's start) and what.
     std::vector<std::pair<double, std::uint8_t>> dataWrites;
+    // The same for the PSG: when, the register selected and the value.
+    struct PsgWrite {
+        double sample = 0;
+        int reg = -1;
+        std::uint8_t value = 0;
+    };
+    std::vector<PsgWrite> psgWrites;
 };
 
 // The free machines with MSX-MUSIC: C-BIOS MSX2+, Japanese at 60 Hz or European at 50 Hz.
@@ -115,7 +122,8 @@ inline ChipRecording RecordOnChip(const msx::RegisterStream& stream, const Scrat
 }
 
 // A cartridge run on the machine: recorded from the player's first chip write (tick 0) for
-// the given seconds and half a second more, every data write logged with its time.
+// the given seconds and half a second more, every data write to either chip logged with its
+// time (the PSG's with the register selected before it).
 inline ChipRecording RecordCartridgeOnChip(const std::string& rom, double seconds, const ScratchFolder& folder,
                                            Machine kind) {
     const std::string log = folder / "writes.log";
@@ -132,20 +140,30 @@ inline ChipRecording RecordCartridgeOnChip(const std::string& rom, double second
         "    record start -audioonly {" +
         (folder / "chip.wav") +
         "}\n"
-        "    debug set_watchpoint write_io 0x7D {} {puts $::log \"[expr {[machine_info time] - $::start}] $::wp_last_value\"}\n"
+        "    debug set_watchpoint write_io 0x7D {} {puts $::log \"F [expr {[machine_info time] - $::start}] $::wp_last_value\"}\n"
+        "    debug set_watchpoint write_io 0xA0 {} {set ::psgRegister $::wp_last_value}\n"
+        "    debug set_watchpoint write_io 0xA1 {} {puts $::log \"P [expr {[machine_info time] - $::start}] $::psgRegister $::wp_last_value\"}\n"
         "    after time " +
         length +
         " {record stop; close $::log; exit}\n"
         "}\n"
+        "set ::psgRegister -1\n"
         "set ::first [debug set_watchpoint write_io 0x7C {} first_write]\n"
         // A cartridge that never writes must not hang the test.
         "after time [expr {" +
         length + " + 60}] {exit}\n";
     ChipRecording recording = RunOpenMsx(folder, script, {"-cart", rom, "-romtype", "ASCII16"}, kind);
     std::istringstream lines(ReadFile(log));
+    std::string chip;
     double when = 0;
-    int value = 0;
-    while (lines >> when >> value) recording.dataWrites.emplace_back(when * msx::kStreamRate, value);
+    int reg = 0, value = 0;
+    while (lines >> chip >> when) {
+        if (chip == "P" && lines >> reg >> value) {
+            recording.psgWrites.push_back({when * msx::kStreamRate, reg, static_cast<std::uint8_t>(value)});
+        } else if (chip == "F" && lines >> value) {
+            recording.dataWrites.emplace_back(when * msx::kStreamRate, value);
+        }
+    }
     return recording;
 }
 
