@@ -271,7 +271,8 @@ double LoudestChannelSum(const RegisterStream& stream, std::size_t channelCount)
         if (write.chip == Chip::Psg && write.reg >= ay8910::kVolume &&
             write.reg < ay8910::kVolume + ay8910::kChannels) {
             // The envelope is not played: its channel is silent.
-            psgVolumes[write.reg - ay8910::kVolume] = (write.value & ay8910::kEnvelopeOn) != 0 ? 0 : write.value & 0x0F;
+            psgVolumes[write.reg - ay8910::kVolume] =
+                (write.value & ay8910::kEnvelopeOn) != 0 ? 0 : write.value & ay8910::kVolumeMask;
         }
         if (i + 1 < stream.writes.size() && stream.writes[i + 1].sample == write.sample) continue;
         double sum = 0.0;

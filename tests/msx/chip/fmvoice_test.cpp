@@ -200,6 +200,11 @@ TEST(FmVoice, LoudestChannelSumAddsTheKeysDownTogether) {
          2,
          1 + RegisterAmplitude(4)},
         {"a channel past the count", {{0, 0x30, 2}, {0, 0x20, 0x10}, {0, 0x31, 0}, {0, 0x21, 0x10}}, 1, 1.0},
+        // The PSG's channels at their volumes' levels; one handed to the envelope is silent.
+        {"the PSG beside a key",
+         {{0, 0x30, 0}, {0, 0x20, 0x10}, {0, 8, 15, Chip::Psg}, {0, 9, 13, Chip::Psg}, {0, 10, 0x1F, Chip::Psg}},
+         1,
+         1 + kPsgFullVolumeInCarriers * (1 + PsgVolumeLevel(13))},
     };
     for (const auto& c : cases) {
         RegisterStream stream;
