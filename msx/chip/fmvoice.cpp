@@ -258,7 +258,7 @@ double LoudestChannelSum(const RegisterStream& stream, std::size_t channelCount)
     using namespace ym2413;
     std::vector<bool> keys(channelCount);
     std::vector<int> volumes(channelCount);
-    std::array<int, ay8910::kChannels> psgVolumes{};
+    std::array<double, ay8910::kChannels> psgLevels{};
     double loudest = 1.0;
     // Summed once all writes of an instant are in: a key let go as another strikes is no
     // overlap.
@@ -270,14 +270,12 @@ double LoudestChannelSum(const RegisterStream& stream, std::size_t channelCount)
         if (k < channelCount && base == kInstrumentVolume) volumes[k] = write.value & kVolumeMask;
         if (write.chip == Chip::Psg && write.reg >= ay8910::kVolume &&
             write.reg < ay8910::kVolume + ay8910::kChannels) {
-            // The envelope is not played: its channel is silent.
-            psgVolumes[write.reg - ay8910::kVolume] =
-                (write.value & ay8910::kEnvelopeOn) != 0 ? 0 : write.value & ay8910::kVolumeMask;
+            psgLevels[write.reg - ay8910::kVolume] = PsgRegisterLevel(write.value);
         }
         if (i + 1 < stream.writes.size() && stream.writes[i + 1].sample == write.sample) continue;
         double sum = 0.0;
         for (std::size_t c = 0; c < channelCount; ++c) sum += keys[c] ? RegisterAmplitude(volumes[c]) : 0.0;
-        for (const int volume : psgVolumes) sum += kPsgFullVolumeInCarriers * PsgVolumeLevel(volume);
+        for (const double level : psgLevels) sum += kPsgFullVolumeInCarriers * level;
         loudest = std::max(loudest, sum);
     }
     return loudest;

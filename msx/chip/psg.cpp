@@ -75,6 +75,10 @@ int NoisePeriodOf(const std::array<std::uint8_t, kSoundRegisterCount>& registers
 
 double PsgVolumeLevel(int volume) { return VolumeLevels()[static_cast<std::size_t>(std::clamp(volume, 0, 15))]; }
 
+double PsgRegisterLevel(std::uint8_t volumeRegister) {
+    return (volumeRegister & kEnvelopeOn) != 0 ? 0.0 : VolumeLevels()[volumeRegister & kVolumeMask];
+}
+
 double PsgToneFrequency(int period) { return kClock / 16 / std::max(1, period); }
 
 double PsgNoiseRate(int period) { return kClock / 16 / std::max(1, period); }
@@ -129,12 +133,10 @@ double Psg::MixedLevel() const {
     const std::uint8_t mixer = registers_[kMixer];
     double level = 0;
     for (int c = 0; c < kChannels; ++c) {
-        const std::uint8_t volume = registers_[Volume(c)];
-        if ((volume & kEnvelopeOn) != 0) continue;
         // Tone and noise both gate the channel: it sounds where each is high or turned off.
         const bool tone = toneHigh_[c] || (mixer & (kToneOff << c)) != 0;
         const bool noise = noiseHigh || (mixer & (kNoiseOff << c)) != 0;
-        if (tone && noise) level += VolumeLevels()[volume & kVolumeMask];
+        if (tone && noise) level += PsgRegisterLevel(registers_[Volume(c)]);
     }
     return level;
 }

@@ -22,6 +22,8 @@ inline constexpr double kPsgFullVolumeInCarriers = 2.35;
 
 // Level i of the sixteen: 2^(-(15 - i) / 2), 1 at 15; 0 is silent.
 double PsgVolumeLevel(int volume);
+// The level a volume register gives its channel: 0 where it hands it to the envelope.
+double PsgRegisterLevel(std::uint8_t volumeRegister);
 // The tone of a period: clock / 16 / period, period 0 as 1.
 double PsgToneFrequency(int period);
 // How often the noise changes: clock / 16 / period, period 0 as 1.

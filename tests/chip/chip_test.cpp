@@ -959,10 +959,11 @@ TEST(Chip, ThePsgBesideAnFmChannel) {
     }
     stretches.push_back({"end", 0.1, {{Volume(0), 0}, {Volume(1), 0}, {Volume(2), 0}}});
 
-    // The FM channel: voice 63 at volume 0 (loudest), A of octave 4.
-    msx::RegisterStream fm, psg;
+    // The FM channel: voice 63 at volume 0 (loudest), A of octave 4; each instant's FM writes,
+    // then its PSG writes, in one stream as a cartridge's.
+    msx::RegisterStream music;
     for (std::uint8_t r = 0; r < msx::ym2413::kInstrumentRegisterCount; ++r) {
-        fm.writes.push_back({0, r, msx::ym2413::kVoice63[r]});
+        music.writes.push_back({0, r, msx::ym2413::kVoice63[r]});
     }
     const msx::ChipPitch a4 = msx::ChipPitchOfNote(57);
     std::vector<std::int64_t> starts;
@@ -970,33 +971,26 @@ TEST(Chip, ThePsgBesideAnFmChannel) {
     bool keyDown = false;
     for (const PsgStretch& stretch : stretches) {
         starts.push_back(at);
-        for (const auto& [reg, value] : stretch.writes) psg.writes.push_back({at, reg, value});
         if (stretch.fmKey != keyDown) {
             using namespace msx::ym2413;
-            fm.writes.push_back({at, kFnumberLow, static_cast<std::uint8_t>(a4.fnumber & 0xFF)});
-            fm.writes.push_back({at, kInstrumentVolume, 0});
-            fm.writes.push_back(
+            music.writes.push_back({at, kFnumberLow, static_cast<std::uint8_t>(a4.fnumber & 0xFF)});
+            music.writes.push_back({at, kInstrumentVolume, 0});
+            music.writes.push_back(
                 {at, kSustainKeyBlockFnumberHigh,
                  static_cast<std::uint8_t>((stretch.fmKey ? kKeyOn : 0) | a4.block << kBlockShift | a4.fnumber >> 8)});
             keyDown = stretch.fmKey;
         }
+        for (const auto& [reg, value] : stretch.writes) music.writes.push_back({at, reg, value, msx::Chip::Psg});
         const auto length = static_cast<std::int64_t>(std::llround(stretch.seconds * kRate));
         for (std::int64_t n = 50, flip = 0; !stretch.alternate.empty() && n < length; n += 50, flip ^= 1) {
             for (const auto& [reg, value] : flip == 0 ? stretch.alternate : stretch.writes) {
-                if (reg != kMixer) psg.writes.push_back({at + n, reg, value});
+                if (reg != kMixer) music.writes.push_back({at + n, reg, value, msx::Chip::Psg});
             }
         }
         at += length;
     }
     starts.push_back(at);
-    fm.endSample = psg.endSample = at;
-    // One stream, as a cartridge's: each instant's FM writes, then its PSG writes.
-    msx::RegisterStream music = fm;
-    for (msx::RegisterWrite write : psg.writes) {
-        write.chip = msx::Chip::Psg;
-        music.writes.push_back(write);
-    }
-    std::ranges::stable_sort(music.writes, {}, &msx::RegisterWrite::sample);
+    music.endSample = at;
 
     ScratchFolder folder;
     const ChipRecording chip = RecordOnChip(music, folder);
