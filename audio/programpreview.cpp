@@ -1,5 +1,7 @@
 #include "programpreview.h"
 
+#include <algorithm>
+
 #include <utility>
 
 #include "programscore.h"
@@ -40,6 +42,8 @@ ProgramPreview PreviewStream(msx::RegisterStream stream, std::size_t channelCoun
     preview.samples = msx::RenderedLength(preview.stream, sampleRate);
     preview.soundingSeconds = soundingSeconds;
     preview.channelCount = channelCount;
+    preview.psg = std::ranges::any_of(preview.stream.writes,
+                                      [](const msx::RegisterWrite& write) { return write.chip == msx::Chip::Psg; });
     preview.roomChannels = msx::LoudestChannelSum(preview.stream, channelCount);
     return preview;
 }

@@ -26,7 +26,8 @@ struct ProgramPreview {
     int sampleRate = 0;
     std::int64_t samples = 0;
     double soundingSeconds = 0.0;  // to the end of the last note: less where the program ends on rests
-    std::size_t channelCount = 0;
+    std::size_t channelCount = 0;  // FM channels
+    bool psg = false;              // whether the PSG plays beside them
     double roomChannels = 0.0;  // what the mix leaves room for (RenderStreamInBlocks)
 
     double Seconds() const { return static_cast<double>(samples) / sampleRate; }

@@ -39,9 +39,11 @@ RecordingFrames RecordingAnalysis::RunFrames(const AnalysisProgressFunction& pro
     std::vector<double> window(static_cast<std::size_t>(analyser.WindowLength()));
     RecordingFrames made;
     made.framesPerSecond = fps;
+    made.sampleRate = reader_.Info().sampleRate;
     PartialFrames& frames = made.partials;
     frames.resize(static_cast<std::size_t>(frameCount_));
     made.bands.resize(static_cast<std::size_t>(frameCount_));
+    made.flatness.resize(static_cast<std::size_t>(frameCount_));
     partialCount_ = 0;
     const std::int64_t steps = part_.pick == PartialPick::Closest ? 2 * frameCount_ : frameCount_;
     for (std::int64_t f = 0; f < frameCount_; ++f) {
@@ -49,6 +51,7 @@ RecordingFrames RecordingAnalysis::RunFrames(const AnalysisProgressFunction& pro
         stretch.Window(centre, analyser.WindowLength(), window.data());
         frames[f] = analyser.Analyse(window.data());
         made.bands[f] = analyser.LastBandPowers();
+        made.flatness[f] = analyser.LastBandFlatness();
         if (progress) progress(f + 1, steps);
     }
     stretch.ReadRest();

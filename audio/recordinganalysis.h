@@ -44,7 +44,9 @@ enum class RecordingPartProblem : std::uint8_t {
 struct RecordingFrames {
     PartialFrames partials;
     std::vector<BandPowers> bands;
+    std::vector<BandPowers> flatness;  // LastBandFlatness of each frame's window
     int framesPerSecond = 0;
+    int sampleRate = 0;  // the recording's
 };
 
 // Called after each step: steps done so far, of all. A step is a frame analysed and, for

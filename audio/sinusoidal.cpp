@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <tuple>
 
 namespace varnolt::audio {
 
@@ -111,6 +112,24 @@ BandPowers SinusoidalAnalyser::LastBandPowers() const {
     }
     for (double& power : powers) power /= transformLength_ * windowSquareSum_;
     return powers;
+}
+
+BandPowers SinusoidalAnalyser::LastBandFlatness() const {
+    BandPowers logSums{};
+    BandPowers sums{};
+    std::array<int, std::tuple_size_v<BandPowers>> counts{};
+    const double binHertz = sampleRate_ / transformLength_;
+    std::size_t band = 0;
+    for (std::size_t k = 1; k + 1 < power_.size(); ++k) {
+        while (band < kBandEdgesHertz.size() && static_cast<double>(k) * binHertz >= kBandEdgesHertz[band]) ++band;
+        logSums[band] += std::log(std::max(power_[k], 1e-300));
+        sums[band] += power_[k];
+        ++counts[band];
+    }
+    BandPowers flatness{};
+    for (std::size_t b = 0; b < flatness.size(); ++b)
+        if (counts[b] > 0 && sums[b] > 0) flatness[b] = std::exp(logSums[b] / counts[b]) / (sums[b] / counts[b]);
+    return flatness;
 }
 
 }  // namespace varnolt::audio

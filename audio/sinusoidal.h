@@ -49,6 +49,9 @@ public:
     // The mean square of the window last analysed in each band, as though the window were
     // the sound's whole (a full-scale sine is 0.5), partials and all.
     BandPowers LastBandPowers() const;
+    // How flat the window last analysed is in each band: the geometric mean of its bins'
+    // powers over their arithmetic mean, 1 for a flat spectrum, near 0 for a few sines.
+    BandPowers LastBandFlatness() const;
 
 private:
     double sampleRate_;

@@ -40,7 +40,7 @@ struct ChipFile {
 // The file made of a stream, written, and its line: "IN → OUT: 1.60 s from 4 channels, 52
 // register writes, 17 KB". Returns the exit status.
 int WriteStream(const std::string& input, const std::string& output, const ChipFile& file,
-                const msx::RegisterStream& stream, double soundingSeconds, std::size_t channelCount) {
+                const msx::RegisterStream& stream, const std::string& played) {
     std::string bytes;
     try {
         bytes = file.make(stream, BaseNameOf(input));
@@ -53,8 +53,6 @@ int WriteStream(const std::string& input, const std::string& output, const ChipF
         PrintOutcome(written, InputToOutput(input, output) + ": ");
         return kExitFailed;
     }
-    const std::string played =
-        PlayedLength(static_cast<double>(stream.endSample) / msx::kStreamRate, soundingSeconds, channelCount);
     const std::string line = Format(
         "%1 \u2192 %2: %3, %4 register writes, %5 KB",
         {input, output, played, std::to_string(stream.writes.size()), std::to_string((bytes.size() + 1023) / 1024)});
@@ -78,22 +76,25 @@ int WriteChipFile(const std::string& input, const std::string& output, bool forc
     }
     const msx::RegisterStream stream = msx::StreamOfScore(score.channels);
     const double soundingSeconds = static_cast<double>(msx::SoundingTicks(score.channels)) / msx::kTicksPerSecond;
-    return WriteStream(input, output, file, stream, soundingSeconds, score.channels.size());
+    return WriteStream(input, output, file, stream,
+                       PlayedLength(static_cast<double>(stream.endSample) / msx::kStreamRate, soundingSeconds,
+                                    score.channels.size()));
 }
 
 // The analysis' own stream (AnalysisToPlay), or the recording's (recordingToPlay, when
 // given), and the file made of it. Prints every line and returns the exit status.
 int WriteDirectFile(const std::string& input, const std::string& output, bool force, const ChipFile& file,
                     const ConversionOptions& options, std::optional<std::int32_t> volume,
-                    RecordingToPlayFunction recordingToPlay) {
+                    RecordingToPlayFunction recordingToPlay, bool fmOnly) {
     const OutputFile written{output, {file.kind, {}}, force};
     const std::optional<msx::AnalysisStream> made =
-        recordingToPlay ? recordingToPlay(input, written, file.replacesTheRecording, options, volume)
+        recordingToPlay ? recordingToPlay(input, written, file.replacesTheRecording, options, volume, fmOnly)
                         : AnalysisToPlay(input, written, file.replacesTheAnalysis, options, volume);
     if (!made) return kExitFailed;
     return WriteStream(input, output, file, made->stream,
-                       static_cast<double>(made->soundingEndSample) / msx::kStreamRate,
-                       static_cast<std::size_t>(options.channelCount));
+                       PlayedLength(static_cast<double>(made->stream.endSample) / msx::kStreamRate,
+                                    static_cast<double>(made->soundingEndSample) / msx::kStreamRate,
+                                    static_cast<std::size_t>(made->fmChannels), made->psg));
 }
 
 // The files the two commands make.
@@ -125,12 +126,12 @@ int RunChipFileCommand(CommandArguments& arguments, ChipFileKind kind, Recording
     const ChipFile& file = kind == ChipFileKind::Vgm ? kVgmFile : kRomFile;
     const std::vector<std::string>& inputs = arguments.Operands();
     const std::optional<std::string> givenOutput = arguments.Output();
-    const ConversionOptions options = arguments.PlayOptions();
     if (arguments.Failed()) return arguments.UsageError();
     const std::string& input = inputs.front();
     const FileKind inputKind = KindOfFile(input).kind;
     const bool recording = inputKind == FileKind::Recording;
     if (recording && !recordingToPlay) return kRunInCompanion;
+    const ConversionOptions options = arguments.PlayOptions(recording);
     const bool direct = recording || inputKind == FileKind::AnalysisFile;
     if (!direct) arguments.RefusePlayOptions();
     if (arguments.Failed()) return arguments.UsageError();
@@ -141,7 +142,7 @@ int RunChipFileCommand(CommandArguments& arguments, ChipFileKind kind, Recording
     try {
         const bool force = arguments.Flag("--force");
         status = direct ? WriteDirectFile(input, output, force, file, options, arguments.Volume(),
-                                          recording ? recordingToPlay : nullptr)
+                                          recording ? recordingToPlay : nullptr, arguments.Flag("--fm-only"))
                         : WriteChipFile(input, output, force, file);
     } catch (const std::bad_alloc&) {
         PrintFailure(input, Translated(file.notEnoughMemory));

@@ -19,7 +19,9 @@ class CommandArguments;
 // The options both commands take, in both helps alike (each help is one text to translate).
 #define VARNOLT_CHIP_FILE_OPTIONS                                                                \
     "  --force            replace FILE even when it holds another kind of file\n"                \
-    "  --channels N       an analysis' channels, 1 to 8 (default 8)\n"                           \
+    "  --channels N       an analysis' channels, 1 to 8 (default 8); a recording's FM channels,\n" \
+    "                     1 to 9 (default 9)\n"                                                    \
+    "  --fm-only          a recording on the FM alone, the PSG left silent (for a game's own)\n"   \
     "  --unit N           an analysis' frame duration, 1/N s: 15, 20, 30 or 60 (default: what\n" \
     "                     the file states; for a recording 60)\n"                                \
     "  --volume PERCENT   an analysis' volume, 20 to 200 (default 100)\n"                        \
@@ -28,7 +30,9 @@ class CommandArguments;
 inline constexpr std::string_view kVgmUsage =
     "usage: varnolt vgm [-o OUT.vgm] [--force] PROGRAM.txt\n"
     "       varnolt vgm [-o OUT.vgm] [--force] [--channels 1-8] [--unit 15|20|30|60] [--volume PERCENT]\n"
-    "                   FILE.dat|RECORDING\n";
+    "                   FILE.dat\n"
+    "       varnolt vgm [-o OUT.vgm] [--force] [--channels 1-9] [--fm-only] [--unit 15|20|30|60]\n"
+    "                   [--volume PERCENT] RECORDING\n";
 
 inline constexpr std::string_view kVgmHelp =
     "vgm writes the YM2413 register writes that PLAY #2 makes for a program text as a VGM\n"
@@ -36,14 +40,18 @@ inline constexpr std::string_view kVgmHelp =
     "writes for the analysis itself instead, with no BASIC between: each of up to eight\n"
     "partials on a channel of its own, at its own pitch (the nearest F-number, not the\n"
     "nearest semitone) and volume (3 dB steps down to -45 dB, quieter ones silent), one\n"
-    "update per frame. Given a recording, it analyses it first as analyse would, in memory\n"
-    "and in frames of 1/60 s unless --unit says otherwise, up to 25 minutes of sound.\n"
+    "update per frame. Given a recording, it analyses it first, in memory and in frames of\n"
+    "1/60 s unless --unit says otherwise, up to 25 minutes of sound, and plays it on every\n"
+    "voice the MSX has: its loudest partials on nine FM channels and two PSG tones, and the\n"
+    "PSG's noise where the sound is noisy, as speech is.\n"
     "  -o, --output FILE  the VGM file (default: the input with .vgm for its extension)\n" VARNOLT_CHIP_FILE_OPTIONS;
 
 inline constexpr std::string_view kRomUsage =
     "usage: varnolt rom [-o OUT.rom] [--force] PROGRAM.txt\n"
     "       varnolt rom [-o OUT.rom] [--force] [--channels 1-8] [--unit 15|20|30|60] [--volume PERCENT]\n"
-    "                   FILE.dat|RECORDING\n";
+    "                   FILE.dat\n"
+    "       varnolt rom [-o OUT.rom] [--force] [--channels 1-9] [--fm-only] [--unit 15|20|30|60]\n"
+    "                   [--volume PERCENT] RECORDING\n";
 
 inline constexpr std::string_view kRomHelp =
     "rom writes a cartridge ROM that plays a program text's music on an MSX with MSX-MUSIC,\n"
@@ -63,7 +71,8 @@ using RecordingToPlayFunction = std::optional<msx::AnalysisStream> (*)(const std
                                                                        const OutputFile& output,
                                                                        const char* replacesTheRecording,
                                                                        ConversionOptions options,
-                                                                       std::optional<std::int32_t> volume);
+                                                                       std::optional<std::int32_t> volume,
+                                                                       bool fmOnly);
 
 enum class ChipFileKind : std::uint8_t { Vgm, Rom };
 

@@ -69,10 +69,12 @@ int CommandArguments::Unit(int fallback) { return Choice("--unit", kFrameRates, 
 
 int CommandArguments::Channels() { return Choice("--channels", msx::kChannelCounts, msx::kDefaultChannelCount); }
 
-ConversionOptions CommandArguments::PlayOptions() {
+ConversionOptions CommandArguments::PlayOptions(bool recording) {
     ConversionOptions options;
     options.framesPerSecond = Unit(kFrameRateOfTheFile);
-    options.channelCount = WholeNumber("--channels", 1, msx::kMostAnalysisChannels, msx::kDefaultAnalysisChannels);
+    const int most = recording ? msx::kChipChannels : msx::kMostAnalysisChannels;
+    options.channelCount = WholeNumber("--channels", 1, most, recording ? most : msx::kDefaultAnalysisChannels);
+    if (!recording) Require(!Flag("--fm-only"), Translated("--fm-only is for a recording; other files play on the FM alone"));
     return options;
 }
 

@@ -42,7 +42,8 @@ public:
     std::optional<std::int32_t> Volume() const;
     // What an analysis file is played with by vgm, rom and preview: --channels 1 to 8
     // (default 8), --unit (default: what the file states), the volume left at its default.
-    ConversionOptions PlayOptions();
+    // A recording's: --channels 1 to 9 (default 9); --fm-only is refused for any other file.
+    ConversionOptions PlayOptions(bool recording);
     // The same commands given a program text, which plays as it is written: --channels,
     // --unit and --volume are refused.
     void RefusePlayOptions();

@@ -50,6 +50,8 @@ constexpr std::string_view kPlotOptions[] = {"--unit", "--channels", "--start", 
 constexpr std::string_view kChipFileOptions[] = {"-o", "--output", "--channels", "--unit", "--volume"};
 // What the commands that write a file of their own take: see OutputMayBeWritten.
 constexpr std::string_view kOutputFlags[] = {"--force"};
+// And those that play a recording's own stream.
+constexpr std::string_view kPlayFlags[] = {"--force", "--fm-only"};
 constexpr std::span<const std::string_view> kNoFlags;
 
 // A help with no figures to fill in, translated as it stands.
@@ -64,12 +66,12 @@ const Command kCommands[] = {
     {"check", kCheckUsage, CheckHelp, kCheckOptions, kNoFlags, "FILE", false, IN_VARNOLT(RunCheckCommand)},
     {"analyse", kAnalyseUsage, AnalyseHelp, kAnalyseOptions, kOutputFlags, "INPUT", true,
      IN_COMPANION(RunAnalyseCommand)},
-    {"preview", kPreviewUsage, TranslatedHelp<kPreviewHelp>, kPreviewOptions, kOutputFlags, "FILE", true,
+    {"preview", kPreviewUsage, TranslatedHelp<kPreviewHelp>, kPreviewOptions, kPlayFlags, "FILE", true,
      IN_COMPANION(RunPreviewCommand)},
     {"plot", PlotUsage(), PlotHelp, kPlotOptions, kOutputFlags, "FILE", true, IN_VARNOLT(RunPlotCommand)},
-    {"vgm", kVgmUsage, TranslatedHelp<kVgmHelp>, kChipFileOptions, kOutputFlags, "FILE", true,
+    {"vgm", kVgmUsage, TranslatedHelp<kVgmHelp>, kChipFileOptions, kPlayFlags, "FILE", true,
      RECORDINGS_IN_COMPANION(RunVgmCommand, RunVgmCommandOnRecordings)},
-    {"rom", kRomUsage, TranslatedHelp<kRomHelp>, kChipFileOptions, kOutputFlags, "FILE", true,
+    {"rom", kRomUsage, TranslatedHelp<kRomHelp>, kChipFileOptions, kPlayFlags, "FILE", true,
      RECORDINGS_IN_COMPANION(RunRomCommand, RunRomCommandOnRecordings)},
     {"fidelity", kFidelityUsage, FidelityHelp, kFidelityOptions, kNoFlags, "RECORDING", true,
      IN_COMPANION(RunFidelityCommand)},

@@ -54,7 +54,7 @@ int RunFidelityCommand(CommandArguments& arguments) {
             PrintLine(
                 Format("%1: %2 channels: %3", {recording, std::to_string(channel.channelCount), Figures(channel)}));
         }
-        PrintLine(Format("%1: %2 channels, the analysis itself: %3",
+        PrintLine(Format("%1: %2 FM channels and the PSG, as rom plays it: %3",
                          {recording, std::to_string(fidelity.direct.channelCount), Figures(fidelity.direct)}));
     } catch (const audio::SoundFileError& error) {
         std::fprintf(stderr, "%s\n", error.what());

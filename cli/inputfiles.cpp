@@ -122,13 +122,22 @@ std::optional<msx::AnalysisStream> AnalysisToPlay(const std::string& input, cons
     return made;
 }
 
-std::string PlayedLength(double seconds, double soundingSeconds, std::size_t channelCount) {
+std::string PlayedLength(double seconds, double soundingSeconds, std::size_t channelCount, bool psg) {
     char played[32];
     char sounding[32];
     std::snprintf(played, sizeof played, "%.2f", seconds);
     std::snprintf(sounding, sizeof sounding, "%.2f", soundingSeconds);
     const std::string channels = std::to_string(channelCount);
     const bool one = channelCount == 1;
+    if (psg) {
+        if (std::string_view(played) == sounding) {
+            return Format(one ? "%1 s from %2 FM channel and the PSG" : "%1 s from %2 FM channels and the PSG",
+                          {played, channels});
+        }
+        return Format(one ? "%1 s from %2 FM channel and the PSG (silent from %3 s)"
+                          : "%1 s from %2 FM channels and the PSG (silent from %3 s)",
+                      {played, channels, sounding});
+    }
     if (std::string_view(played) == sounding) {
         return Format(one ? "%1 s from %2 channel" : "%1 s from %2 channels", {played, channels});
     }

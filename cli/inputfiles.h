@@ -65,7 +65,8 @@ std::optional<msx::AnalysisStream> AnalysisToPlay(const std::string& input, cons
 
 // "1.60 s from 4 channels": how long a program plays, and, where it ends on rests, when it
 // falls silent (convert states the sound's length; the program's last line rests to its end).
-std::string PlayedLength(double seconds, double soundingSeconds, std::size_t channelCount);
+// With the PSG beside the FM: "2.80 s from 9 FM channels and the PSG".
+std::string PlayedLength(double seconds, double soundingSeconds, std::size_t channelCount, bool psg = false);
 
 // What keeps a program from being played, at most twenty lines and how many more, then
 // that nothing was written.

@@ -18,6 +18,7 @@
 #include "paths.h"
 #include "programpreview.h"
 #include "progress.h"
+#include "recordingcommands.h"
 #include "soundfile.h"
 
 namespace varnolt::cli {
@@ -27,17 +28,27 @@ namespace {
 constexpr int kDefaultRate = 44100;
 constexpr int kLowestRate = 8000;
 constexpr int kHighestRate = 192000;
-// The program's preview, or the analysis' own stream's where analysisOptions are given;
-// nothing, having said why on stderr, when there is no input to play.
+// How the input plays: as a program, or its own stream (an analysis file's or a recording's)
+// with these options.
+struct PlayedAs {
+    FileKind kind = FileKind::NotRead;  // any but an analysis file or a recording plays as a program
+    ConversionOptions options;
+    bool fmOnly = false;
+};
+
+// The program's preview, or the analysis' or the recording's own stream's; nothing, having
+// said why on stderr, when there is no input to play.
 std::optional<audio::ProgramPreview> PreviewOf(const std::string& input, const OutputFile& output, int rate,
-                                               const std::optional<ConversionOptions>& analysisOptions,
-                                               std::optional<std::int32_t> volume) {
-    if (analysisOptions) {
+                                               const PlayedAs& played, std::optional<std::int32_t> volume) {
+    if (played.kind == FileKind::AnalysisFile || played.kind == FileKind::Recording) {
         std::optional<msx::AnalysisStream> made =
-            AnalysisToPlay(input, output, "the preview would replace the analysis file; name another with -o",
-                           *analysisOptions, volume);
+            played.kind == FileKind::Recording
+                ? RecordingToPlay(input, output, "the preview would replace the recording; name another with -o",
+                                  played.options, volume, played.fmOnly)
+                : AnalysisToPlay(input, output, "the preview would replace the analysis file; name another with -o",
+                                 played.options, volume);
         if (!made) return std::nullopt;
-        return audio::PreviewStream(std::move(made->stream), static_cast<std::size_t>(analysisOptions->channelCount),
+        return audio::PreviewStream(std::move(made->stream), static_cast<std::size_t>(made->fmChannels),
                                     static_cast<double>(made->soundingEndSample) / msx::kStreamRate, rate);
     }
     const std::optional<std::string> text =
@@ -47,9 +58,9 @@ std::optional<audio::ProgramPreview> PreviewOf(const std::string& input, const O
         *text, rate, [&](const std::string& warning) { PrintFailure(input, Format("warning: %1", {warning})); });
 }
 
-int Preview(const std::string& input, const OutputFile& output, int rate,
-            const std::optional<ConversionOptions>& analysisOptions, std::optional<std::int32_t> volume) {
-    const std::optional<audio::ProgramPreview> previewed = PreviewOf(input, output, rate, analysisOptions, volume);
+int Preview(const std::string& input, const OutputFile& output, int rate, const PlayedAs& played,
+            std::optional<std::int32_t> volume) {
+    const std::optional<audio::ProgramPreview> previewed = PreviewOf(input, output, rate, played, volume);
     if (!previewed) return kExitFailed;
     const audio::ProgramPreview& preview = *previewed;
     if (!preview.problems.empty()) {
@@ -78,7 +89,7 @@ int Preview(const std::string& input, const OutputFile& output, int rate,
     }
     const std::string line =
         Format("%1 \u2192 %2: %3",
-               {input, output.path, PlayedLength(preview.Seconds(), preview.soundingSeconds, preview.channelCount)});
+               {input, output.path, PlayedLength(preview.Seconds(), preview.soundingSeconds, preview.channelCount, preview.psg)});
     std::printf("%s\n", line.c_str());
     return kExitSuccess;
 }
@@ -89,19 +100,21 @@ int RunPreviewCommand(CommandArguments& arguments) {
     const std::vector<std::string>& inputs = arguments.Operands();
     const int rate = arguments.WholeNumber("--rate", kLowestRate, kHighestRate, kDefaultRate);
     const std::optional<std::string> givenOutput = arguments.Output();
-    const ConversionOptions options = arguments.PlayOptions();
     if (arguments.Failed()) return arguments.UsageError();
     const std::string& input = inputs.front();
-    const bool analysis = KindOfFile(input).kind == FileKind::AnalysisFile;
-    if (!analysis) arguments.RefusePlayOptions();
+    PlayedAs played{.kind = KindOfFile(input).kind};
+    const bool recording = played.kind == FileKind::Recording;
+    played.options = arguments.PlayOptions(recording);
+    played.fmOnly = arguments.Flag("--fm-only");
+    if (!recording && played.kind != FileKind::AnalysisFile) arguments.RefusePlayOptions();
     if (arguments.Failed()) return arguments.UsageError();
     // Not PROGRAM.wav: that is likely the recording the program was made from.
     const std::string output = givenOutput.value_or(ReplacedExtension(input, ".preview.wav"));
 
     int status = kExitFailed;
     try {
-        status = Preview(input, {output, {FileKind::Recording, "WAV"}, arguments.Flag("--force")}, rate,
-                         analysis ? std::optional(options) : std::nullopt, arguments.Volume());
+        status = Preview(input, {output, {FileKind::Recording, "WAV"}, arguments.Flag("--force")}, rate, played,
+                         arguments.Volume());
     } catch (const audio::SoundFileError& error) {
         PrintFailure(InputToOutput(input, output), error.what());
     } catch (const std::bad_alloc&) {

@@ -10,18 +10,23 @@ class CommandArguments;
 inline constexpr std::string_view kPreviewUsage =
     "usage: varnolt preview [-o OUT.wav] [--force] [--rate HZ] PROGRAM.txt\n"
     "       varnolt preview [-o OUT.wav] [--force] [--rate HZ] [--channels 1-8] [--unit 15|20|30|60]\n"
-    "                       [--volume PERCENT] FILE.dat\n";
+    "                       [--volume PERCENT] FILE.dat\n"
+    "       varnolt preview [-o OUT.wav] [--force] [--rate HZ] [--channels 1-9] [--fm-only]\n"
+    "                       [--unit 15|20|30|60] [--volume PERCENT] RECORDING\n";
 
 inline constexpr std::string_view kPreviewHelp =
     "preview plays a program text as the MSX-MUSIC FM channels would, into a WAV file.\n"
     "Given an analysis file, it plays the chip's writes for the analysis itself, as vgm and\n"
-    "rom make them: what the cartridge will sound like.\n"
+    "rom make them: what the cartridge will sound like; given a recording, what vgm and rom\n"
+    "make of it, the PSG and all.\n"
     "  -o, --output FILE  the WAV file (default: the input with .preview.wav for its extension)\n"
     "  --force            replace FILE even when it holds another kind of file\n"
     "  --rate HZ          samples per second, 8000 to 192000 (default 44100)\n"
-    "  --channels N       an analysis' channels, 1 to 8 (default 8)\n"
+    "  --channels N       an analysis' channels, 1 to 8 (default 8); a recording's FM channels,\n"
+    "                     1 to 9 (default 9)\n"
+    "  --fm-only          a recording on the FM alone, the PSG left silent (for a game's own)\n"
     "  --unit N           an analysis' frame duration, 1/N s: 15, 20, 30 or 60 (default: what\n"
-    "                     the file states)\n"
+    "                     the file states; for a recording 60)\n"
     "  --volume PERCENT   an analysis' volume, 20 to 200 (default 100)\n"
     "For a program text, --channels, --unit and --volume are usage errors.\n";
 

@@ -14,13 +14,15 @@ namespace varnolt::cli {
 
 std::optional<msx::AnalysisStream> RecordingToPlay(const std::string& input, const OutputFile& output,
                                                    const char* replacesTheRecording, ConversionOptions options,
-                                                   std::optional<std::int32_t> volume) {
+                                                   std::optional<std::int32_t> volume, bool fmOnly) {
     const std::optional<ConversionOptions> chosen = OptionsToPlay(input, output, replacesTheRecording, options, volume);
     if (!chosen) return std::nullopt;
     roads::RecordingStream made;
     try {
         Progress progress("analysing %1: %2%", input);
-        made = roads::StreamOfRecording(input, *chosen, progress.Callback());
+        made = roads::StreamOfRecording(input, *chosen,
+                                        fmOnly ? roads::RecordingVoices::FmOnly : roads::RecordingVoices::FmAndPsg,
+                                        progress.Callback());
     } catch (const audio::SoundFileError& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return std::nullopt;

@@ -18,7 +18,7 @@ class CommandArguments;
 // with its progress on a terminal; every problem printed.
 std::optional<msx::AnalysisStream> RecordingToPlay(const std::string& input, const OutputFile& output,
                                                    const char* replacesTheRecording, ConversionOptions options,
-                                                   std::optional<std::int32_t> volume);
+                                                   std::optional<std::int32_t> volume, bool fmOnly);
 
 // varnolt vgm|rom in the companion: as in varnolt, with recordings taken.
 int RunVgmCommandOnRecordings(CommandArguments& arguments);

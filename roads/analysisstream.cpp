@@ -95,8 +95,13 @@ Outcome StreamOfAnalysis(const std::string& path, const ConversionOptions& optio
     return StreamOfAnalysis(std::move(analysis), options, made);
 }
 
-Outcome StreamOfAnalysis(Analysis analysis, const ConversionOptions& options, AnalysisStream& made) {
+Outcome StreamOfAnalysis(Analysis analysis, const ConversionOptions& options, AnalysisStream& made,
+                         std::span<const std::vector<FrameTone>> furtherChannels) {
     CheckChannelCount(options);
+    const int channelCount = options.channelCount + static_cast<int>(furtherChannels.size());
+    if (channelCount > kChipChannels) throw std::invalid_argument("the chip has nine channels");
+    for (const std::vector<FrameTone>& tones : furtherChannels)
+        if (tones.size() != analysis.frames.size()) throw std::invalid_argument("a tone a frame");
     made = {};
     std::int32_t framesPerSecond = 0;
     if (const Outcome rate = FrameRateToPlay(analysis.frameRateCode, options.framesPerSecond, framesPerSecond);
@@ -118,7 +123,7 @@ Outcome StreamOfAnalysis(Analysis analysis, const ConversionOptions& options, An
     std::uint8_t* image = analysis.Image();
     NormaliseAndTrack(image, frameCount, options.channelCount, PitchRows({rows, rowEntries}));
 
-    DirectStreamMaker maker(options.channelCount);
+    DirectStreamMaker maker(channelCount);
     const std::int64_t samplesPerFrame = std::int64_t{kSamplesPerTick} * (kTicksPerSecond / framesPerSecond);
     for (int f = 0; f < frameCount; ++f) {
         const std::int64_t sample = f * samplesPerFrame;
@@ -128,7 +133,14 @@ Outcome StreamOfAnalysis(Analysis analysis, const ConversionOptions& options, An
             maker.Play(sample, k, state);
             if (state.attenuation >= 0) made.soundingEndSample = sample + samplesPerFrame;
         }
+        for (std::size_t i = 0; i < furtherChannels.size(); ++i) {
+            const FrameTone& tone = furtherChannels[i][static_cast<std::size_t>(f)];
+            const ChannelState state = StateOf(tone.level * kFullScaleLevel, tone.hertz, options.volumePercent);
+            maker.Play(sample, options.channelCount + static_cast<int>(i), state);
+            if (state.attenuation >= 0) made.soundingEndSample = sample + samplesPerFrame;
+        }
     }
+    made.fmChannels = channelCount;
     made.frameCount = frameCount;
     made.framesPerSecond = framesPerSecond;
     made.stream = maker.Finish(frameCount * samplesPerFrame);

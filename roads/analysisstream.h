@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "analysis.h"
 #include "analysisfile.h"
@@ -18,6 +20,7 @@ namespace varnolt::msx {
 // Eight partials a frame, eight channels at most (the chip has nine).
 inline constexpr int kMostAnalysisChannels = kPartialsPerFrame;
 inline constexpr int kDefaultAnalysisChannels = kMostAnalysisChannels;
+inline constexpr int kChipChannels = 9;
 // Levels further down than this under the file's loudest partial are keyed off: the
 // volume register's fifteenth step is its last.
 inline constexpr double kQuietestDecibels = 45.0;
@@ -33,6 +36,15 @@ struct AnalysisStream {
     std::int64_t soundingEndSample = 0;  // the end of the last frame in which a channel sounds
     int frameCount = 0;
     std::int32_t framesPerSecond = 0;  // as chosen, or as the analysis states it
+    int fmChannels = 0;                // the FM channels it plays, from 0
+    bool psg = false;                  // whether it writes the PSG too
+};
+
+// What a channel beside the tracked ones plays in one frame: its level, 1 for the
+// analysis' loudest partial, and its pitch.
+struct FrameTone {
+    double level = 0.0;
+    double hertz = 0.0;
 };
 
 // The analysis file read (ReadAnalysisFile), or the analysis in memory, any length: levels normalised and the first options.channelCount
@@ -48,7 +60,10 @@ struct AnalysisStream {
 // go at the end. Throws std::invalid_argument for a channel count out of range.
 // The analysis is taken by value: the stages rewrite its frames in place.
 Outcome StreamOfAnalysis(const std::string& path, const ConversionOptions& options, AnalysisStream& made);
-Outcome StreamOfAnalysis(Analysis analysis, const ConversionOptions& options, AnalysisStream& made);
+// furtherChannels, when given, play on the channels after the tracked ones, one FrameTone
+// a frame each (as many as the analysis has frames), up to the chip's nine channels in all.
+Outcome StreamOfAnalysis(Analysis analysis, const ConversionOptions& options, AnalysisStream& made,
+                         std::span<const std::vector<FrameTone>> furtherChannels = {});
 
 // The volume register's attenuation (0 .. 15) nearest a level at decibels under full
 // scale, or -1 (keyed off) for one more than kQuietestDecibels down.

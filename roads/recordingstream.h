@@ -10,6 +10,7 @@
 #include "conversion.h"
 #include "outcome.h"
 #include "recordinganalysis.h"
+#include "speakingstream.h"
 
 namespace varnolt::roads {
 
@@ -24,11 +25,12 @@ struct RecordingStream {
     bool Made() const { return problem == audio::RecordingPartProblem::None && outcome.Succeeded(); }
 };
 
-// The recording at path analysed as analyse analyses it at options.framesPerSecond
-// (kRecordingFrameRate where the file's own is asked for), up to kLongestAnalysisSeconds
-// (longer is TooManyFrames), progress told as it goes; then StreamOfAnalysis of it in
-// memory. Throws audio::SoundFileError where the recording cannot be read.
-RecordingStream StreamOfRecording(const std::string& path, ConversionOptions options,
+// The recording at path analysed as analyse analyses it, but into kSpeakingPartials partials
+// a frame, at options.framesPerSecond (kRecordingFrameRate where the file's own is asked
+// for), up to kLongestAnalysisSeconds (longer is TooManyFrames), progress told as it goes;
+// then StreamOfRecordingFrames of it in memory, on the voices asked for. Throws
+// audio::SoundFileError where the recording cannot be read.
+RecordingStream StreamOfRecording(const std::string& path, ConversionOptions options, RecordingVoices voices,
                                   const audio::AnalysisProgressFunction& progress);
 
 }  // namespace varnolt::roads

@@ -20,6 +20,7 @@
 #include "registerstream.h"
 #include "sinusoidal.h"
 #include "soundfile.h"
+#include "speakingstream.h"
 #include "spectraldistance.h"
 #include "translation.h"
 
@@ -65,7 +66,11 @@ RoadFidelity MeasureRoadFidelity(const std::string& recording, int framesPerSeco
     };
     RecordingPart part;
     part.framesPerSecond = framesPerSecond;
-    part.pick = pick;
+    // The peaks loudest first, as many as either road wants: the recording's stream takes the
+    // loudest, the programs' analysis is picked from them as analyse picks.
+    part.pick = PartialPick::Loudest;
+    part.settings.maxPartials =
+        std::max(PeaksToChooseFrom(pick, kPartialsPerFrame), roads::kSpeakingPartials);
     RecordingAnalysis analysis(recording, part);
     if (analysis.Problem() != RecordingPartProblem::None) {
         fidelity.problem = Translate(analysis.Problem() == RecordingPartProblem::TooManyFrames
@@ -78,15 +83,21 @@ RoadFidelity MeasureRoadFidelity(const std::string& recording, int framesPerSeco
     const int sampleRate = analysis.SampleRate();
     SpectralDistanceMeter reference(sampleRate, kLowestPlayableHz, kHighestPlayableHz);
     IntelligibilityMeter intelligible(sampleRate);
-    const Analysis analysed =
-        analysis.Run([&](std::int64_t done, std::int64_t steps) { report(done, steps, 0, kShare); },
-                     [&](std::span<const double> samples) {
-                         reference.AddReference(samples);
-                         intelligible.AddReference(samples);
-                     });
+    const RecordingFrames frames =
+        analysis.RunFrames([&](std::int64_t done, std::int64_t steps) { report(done, steps, 0, kShare / 2); },
+                           [&](std::span<const double> samples) {
+                               reference.AddReference(samples);
+                               intelligible.AddReference(samples);
+                           });
+    PartialFrames picked = frames.partials;
+    const auto frameCount = static_cast<std::int64_t>(picked.size());
+    PickPartials(picked, pick, sampleRate, kPartialsPerFrame, [&](std::size_t f) {
+        report(static_cast<std::int64_t>(f) + 1, frameCount, kShare / 2, kShare / 2);
+    });
+    const Analysis analysed = AnalysisOfPartialFrames(picked, framesPerSecond);
 
     // What each road plays: the programs of every channel count, as convert makes them
-    // (volume 100), then the analysis itself on every channel it has, as vgm and rom play it.
+    // (volume 100), then the recording's own stream, as vgm and rom play it.
     std::vector<msx::ProgramScore> scores;
     scores.reserve(channelCounts.size());
     for (const int channelCount : channelCounts) {
@@ -99,9 +110,10 @@ RoadFidelity MeasureRoadFidelity(const std::string& recording, int framesPerSeco
             return fidelity;
         }
     }
-    const ConversionOptions direct{.framesPerSecond = framesPerSecond, .channelCount = msx::kDefaultAnalysisChannels};
+    const ConversionOptions direct{.framesPerSecond = framesPerSecond, .channelCount = roads::kRecordingChannels};
     msx::AnalysisStream stream;
-    if (const Outcome made = msx::StreamOfAnalysis(analysed, direct, stream); !made.Succeeded()) {
+    if (const Outcome made = roads::StreamOfRecordingFrames(frames, direct, roads::RecordingVoices::FmAndPsg, stream);
+        !made.Succeeded()) {
         fidelity.problem = OutcomeText(made);
         return fidelity;
     }
@@ -117,9 +129,9 @@ RoadFidelity MeasureRoadFidelity(const std::string& recording, int framesPerSeco
         }));
     }
     rendered.push_back(std::make_unique<PulledSound>([&stream, sampleRate](const msx::SampleSink& sink) {
-        msx::RenderStreamInBlocks(stream.stream, msx::kDefaultAnalysisChannels,
-                                  msx::LoudestChannelSum(stream.stream, msx::kDefaultAnalysisChannels), sampleRate,
-                                  sink);
+        const auto channels = static_cast<std::size_t>(stream.fmChannels);
+        msx::RenderStreamInBlocks(stream.stream, channels, msx::LoudestChannelSum(stream.stream, channels),
+                                  sampleRate, sink);
     }));
     std::vector<SpectralDistanceMeter> distances(rendered.size(), reference);
     std::vector<IntelligibilityMeter> intelligibilities(rendered.size(), intelligible);
@@ -171,7 +183,7 @@ RoadFidelity MeasureRoadFidelity(const std::string& recording, int framesPerSeco
     for (std::size_t i = 0; i < channelCounts.size(); ++i) {
         fidelity.channels.push_back({channelCounts[i], distances[i].Result(), intelligibilities[i].Result()});
     }
-    fidelity.direct = {msx::kDefaultAnalysisChannels, distances.back().Result(), intelligibilities.back().Result()};
+    fidelity.direct = {stream.fmChannels, distances.back().Result(), intelligibilities.back().Result()};
     return fidelity;
 }
 

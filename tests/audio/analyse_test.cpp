@@ -166,8 +166,8 @@ TEST(Fidelity, MoreChannelsAreMoreIntelligibleAndTooShortIsSaid) {
     }
     ASSERT_EQ(intelligibility.size(), 3u) << run.out;
     EXPECT_GT(intelligibility[2], intelligibility[0] + 0.05) << run.out;
-    // Then the analysis itself on eight channels: all five notes at their own pitches.
-    const std::string direct = folder / "pulse.wav" + ": 8 channels, the analysis itself: ";
+    // Then what rom plays: all five notes at their own pitches.
+    const std::string direct = folder / "pulse.wav" + ": 9 FM channels and the PSG, as rom plays it: ";
     const std::size_t at = run.out.find(direct);
     ASSERT_NE(at, std::string::npos) << run.out;
     const std::size_t stoi = run.out.find(" dB, STOI ", at);
@@ -395,9 +395,10 @@ TEST(Analyse, RefusesWhatItCannotReadAndLeavesNoOutput) {
     }
 }
 
-// vgm and rom given a recording analyse it themselves, at 1/60 s unless told: the same
-// cartridge as analyse and rom of the analysis file make. In memory an analysis may be
-// longer than a file holds; past 25 minutes it is refused.
+// vgm and rom given a recording analyse it themselves, at 1/60 s unless told: on the FM
+// alone, the same cartridge as analyse (loudest partials first) and rom of the analysis file
+// make; by default on nine FM channels and the PSG. In memory an analysis may be longer than
+// a file holds; past 25 minutes it is refused.
 TEST(Analyse, VgmAndRomAnalyseARecordingThemselves) {
     ScratchFolder folder;
     WriteWav(folder / "chord.wav", SumOfSines(kChord, 1.0, 22050), 22050);
@@ -405,11 +406,11 @@ TEST(Analyse, VgmAndRomAnalyseARecordingThemselves) {
         std::vector<std::string> options;
         std::string unit;
         std::string channels;
-    } cases[] = {{{}, "60", "8"}, {{"--unit", "30", "--channels", "3"}, "30", "3"}};
+    } cases[] = {{{"--fm-only", "--channels", "8"}, "60", "8"}, {{"--unit", "30", "--channels", "3", "--fm-only"}, "30", "3"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.unit + " " + c.channels);
-        ASSERT_EQ(RunVarnoltInEnglish(
-                      {"analyse", "--force", "--unit", c.unit, "-o", folder / "chord.dat", folder / "chord.wav"})
+        ASSERT_EQ(RunVarnoltInEnglish({"analyse", "--force", "--pick", "loudest", "--unit", c.unit, "-o",
+                                       folder / "chord.dat", folder / "chord.wav"})
                       .status,
                   0);
         ASSERT_EQ(RunVarnoltInEnglish(
@@ -425,15 +426,21 @@ TEST(Analyse, VgmAndRomAnalyseARecordingThemselves) {
                                                             ": 1.00 s from " + c.channels + " channels");
         EXPECT_EQ(ReadFile(folder / "chord.rom"), ReadFile(folder / "made.rom"));
     }
+    const ProcessResult rom = RunVarnoltInEnglish({"rom", "--force", folder / "chord.wav"});
+    ASSERT_EQ(rom.status, 0) << rom.err;
+    EXPECT_EQ(rom.out.substr(0, rom.out.find(',')), folder / "chord.wav" + " \u2192 " + folder / "chord.rom" +
+                                                        ": 1.00 s from 9 FM channels and the PSG");
     const ProcessResult vgm = RunVarnoltInEnglish({"vgm", folder / "chord.wav"});
     ASSERT_EQ(vgm.status, 0) << vgm.err;
-    EXPECT_EQ(ReadFile(folder / "chord.vgm").substr(0, 4), "Vgm ");
+    const std::string vgmFile = ReadFile(folder / "chord.vgm");
+    EXPECT_EQ(vgmFile.substr(0, 4), "Vgm ");
+    EXPECT_EQ(vgmFile.substr(8, 4), std::string("\x51\x01\x00\x00", 4));  // 1.51: the PSG beside the FM
 
     // 25 minutes, the longest: five times the frames of 1/60 s a file holds, in one step.
     WriteWav(folder / "long.wav", SumOfSines({{200, 300, 0.5}, {350, 350, 0.2}}, 1500.0, 1000), 1000);
     const ProcessResult longer = RunVarnoltInEnglish({"rom", folder / "long.wav"});
     EXPECT_EQ(longer.status, 0) << longer.err;
-    EXPECT_NE(longer.out.find(": 1500.00 s from 8 channels"), std::string::npos) << longer.out;
+    EXPECT_NE(longer.out.find(": 1500.00 s from 9 FM channels and the PSG"), std::string::npos) << longer.out;
     EXPECT_LE(std::filesystem::file_size(folder / "long.rom"), std::uintmax_t{4} << 20);
 
     WriteWav(folder / "too long.wav", std::vector<double>(std::size_t{1501} * 1000, 0.1), 1000);

@@ -215,9 +215,9 @@ TEST(VarnoltCommand, CheckPreviewVgmAndRomSayWhatKindOfFileTheyWereGiven) {
         SCOPED_TRACE(c.name);
         WriteFile(folder / c.name, c.bytes);
         for (const std::string command : {"check", "preview", "vgm", "rom"}) {
-            // preview, vgm and rom take an analysis file themselves, vgm and rom a recording too.
+            // preview, vgm and rom take an analysis file and a recording themselves.
             if (command != "check" && c.line.find("analysis file:") != std::string::npos) continue;
-            if ((command == "vgm" || command == "rom") && c.line.find("a recording") != std::string::npos) continue;
+            if (command != "check" && c.line.find("a recording") != std::string::npos) continue;
             ProcessOptions options{folder.Path().string()};
             options.locale = "C";
             const ProcessResult run = varnolt::testing::RunVarnolt({command, c.name}, options);

@@ -23,6 +23,7 @@
 #include "msxmusic.h"
 #include "programscore.h"
 #include "recordinganalysis.h"
+#include "recordingstream.h"
 #include "registerstream.h"
 #include "sinusoidal.h"
 #include "soundfile.h"
@@ -114,12 +115,16 @@ TEST(RoadFidelity, ReadsTheRecordingTwiceAndMeasuresEachSoundAsIfAlone) {
         lengths.push_back(sound.size());
         pairs.emplace_back(measured.channels[i], MeasureAlone(recording, sound, rate));
     }
-    const ConversionOptions direct{.framesPerSecond = 30, .channelCount = msx::kDefaultAnalysisChannels};
-    msx::AnalysisStream stream;
-    ASSERT_TRUE(msx::StreamOfAnalysis(analysis, direct, stream).Succeeded());
+    // The direct line is what rom makes of the recording.
+    const ConversionOptions direct{.framesPerSecond = 30, .channelCount = roads::kRecordingChannels};
+    const roads::RecordingStream made =
+        roads::StreamOfRecording(path, direct, roads::RecordingVoices::FmAndPsg, nullptr);
+    ASSERT_TRUE(made.Made());
+    const msx::RegisterStream& stream = made.stream.stream;
+    ASSERT_TRUE(std::ranges::any_of(stream.writes, [](const msx::RegisterWrite& w) { return w.chip == msx::Chip::Psg; }));
+    const auto channels = static_cast<std::size_t>(made.stream.fmChannels);
     const std::vector<double> sound = Collect([&](const msx::SampleSink& sink) {
-        msx::RenderStreamInBlocks(stream.stream, msx::kDefaultAnalysisChannels,
-                                  msx::LoudestChannelSum(stream.stream, msx::kDefaultAnalysisChannels), rate, sink);
+        msx::RenderStreamInBlocks(stream, channels, msx::LoudestChannelSum(stream, channels), rate, sink);
     });
     lengths.push_back(sound.size());
     pairs.emplace_back(measured.direct, MeasureAlone(recording, sound, rate));
