@@ -126,6 +126,12 @@ struct Comparison {
     // before (their release and the output's high-pass), not a level. Reported apart too.
     std::size_t restFrames = 0;
     double worstRestDb = 0;
+    // Frames in which the PSG's noise sounds: its generator runs from another state on the
+    // chip, so a frame's level swings with it. Reported apart, and bounded in sum: the power
+    // of all of them together, chip against preview.
+    std::size_t noisyFrames = 0;
+    double worstNoisyDb = 0;
+    double noisyPowerDb = 0;
     std::size_t notesCompared = 0;
     double worstPitchExcess = 0;  // how far past its bound the worst note lies; <= 0 holds
     std::string worstPitch;
@@ -189,6 +195,12 @@ std::int64_t StreamTicks(const msx::RegisterStream& stream) {
     return (stream.endSample + msx::kSamplesPerTick - 1) / msx::kSamplesPerTick;
 }
 
+void MeasureBetweenWrites(HeldTones& held, const std::vector<std::int64_t>& written,
+                          const std::vector<std::vector<std::pair<std::int64_t, int>>>& volumes);
+
+// A PSG tone's fundamental at volume 15, in FM carriers at attenuation 0: 2/pi of its swing.
+constexpr double kPsgTonePeak = msx::kPsgFullVolumeInCarriers * 2.0 / std::numbers::pi;
+
 // The tones of a stream's channels 0 .. channelCount - 1, read from the registers alone: a
 // key let go and pressed again at one instant strikes a new tone. Each is measured over its
 // longest stretch without a write.
@@ -240,7 +252,15 @@ HeldTones HeldTonesOfStream(const msx::RegisterStream& stream, std::size_t chann
     for (std::size_t k = 0; k < channelCount; ++k) {
         if (open[k]) held[k].back().end = StreamTicks(stream);
     }
-    for (std::size_t k = 0; k < channelCount; ++k) {
+    MeasureBetweenWrites(held, written, volumes);
+    return held;
+}
+
+// Each tone measured over its longest stretch without a write (written: the ticks with
+// writes, in order), at the volume (volumes, per channel) set at its start.
+void MeasureBetweenWrites(HeldTones& held, const std::vector<std::int64_t>& written,
+                          const std::vector<std::vector<std::pair<std::int64_t, int>>>& volumes) {
+    for (std::size_t k = 0; k < held.size(); ++k) {
         for (HeldTone& tone : held[k]) {
             auto next = std::ranges::upper_bound(written, tone.first);
             for (std::int64_t start = tone.first; start < tone.end;) {
@@ -258,7 +278,109 @@ HeldTones HeldTonesOfStream(const msx::RegisterStream& stream, std::size_t chann
             tone.attenuation = set == volumes[k].begin() ? 0 : std::prev(set)->second;
         }
     }
+}
+
+// The PSG's tones in a stream, a channel each for A, B and C: runs of ticks at one period
+// while the mixer lets the tone through and the volume is above 0. Their attenuation is the
+// FM volume step nearest their fundamental (PsgTonePeak).
+HeldTones PsgTonesOfStream(const msx::RegisterStream& stream) {
+    namespace psg = msx::ay8910;
+    HeldTones held(psg::kChannels);
+    std::array<std::uint8_t, psg::kSoundRegisterCount> registers{};
+    registers[psg::kMixer] = 0xFF;
+    std::vector<std::int64_t> written;
+    std::vector<std::vector<std::pair<std::int64_t, int>>> volumes(psg::kChannels);
+    const auto sounding = [&](int c) {
+        return (registers[psg::kMixer] & psg::kToneOff << c) == 0 && msx::PsgRegisterLevel(registers[psg::Volume(c)]) > 0;
+    };
+    const auto period = [&](int c) {
+        return (registers[psg::TonePeriodHigh(c)] & psg::kTonePeriodHighMask) << 8 | registers[psg::TonePeriodLow(c)];
+    };
+    for (const msx::RegisterWrite& write : stream.writes) {
+        const std::int64_t tick = write.sample / msx::kSamplesPerTick;
+        if (written.empty() || written.back() != tick) written.push_back(tick);
+        if (write.chip != msx::Chip::Psg || write.reg >= psg::kSoundRegisterCount) continue;
+        std::array<int, psg::kChannels> before{};
+        for (int c = 0; c < psg::kChannels; ++c) before[static_cast<std::size_t>(c)] = sounding(c) ? period(c) : -1;
+        registers[write.reg] = write.value;
+        for (int c = 0; c < psg::kChannels; ++c) {
+            std::vector<HeldTone>& tones = held[static_cast<std::size_t>(c)];
+            const int now = sounding(c) ? period(c) : -1;
+            if (write.reg == psg::Volume(c)) {
+                const double peak = msx::PsgVolumeLevel(write.value & psg::kVolumeMask) * kPsgTonePeak;
+                const int steps = static_cast<int>(std::lround(-20.0 * std::log10(peak) / 3.0));
+                if (!volumes[static_cast<std::size_t>(c)].empty() && volumes[static_cast<std::size_t>(c)].back().first == tick)
+                    volumes[static_cast<std::size_t>(c)].pop_back();
+                volumes[static_cast<std::size_t>(c)].emplace_back(tick, std::max(steps, 0));
+            }
+            if (now == before[static_cast<std::size_t>(c)]) continue;
+            if (before[static_cast<std::size_t>(c)] >= 0) {
+                tones.back().end = tick;
+                tones.back().released = now < 0;
+                if (tones.back().end == tones.back().first) tones.pop_back();
+            }
+            if (now >= 0) {
+                HeldTone tone;
+                tone.first = tone.end = tick;
+                tone.hertz = msx::PsgToneFrequency(now);
+                tone.struck = before[static_cast<std::size_t>(c)] < 0;
+                tones.push_back(tone);
+            }
+        }
+    }
+    for (int c = 0; c < psg::kChannels; ++c) {
+        if (sounding(c)) held[static_cast<std::size_t>(c)].back().end = StreamTicks(stream);
+    }
+    MeasureBetweenWrites(held, written, volumes);
     return held;
+}
+
+// The PSG's noise in a tick: how often it changes, and the swing of the channels that carry
+// it, in FM carriers at attenuation 0 (0: silent).
+struct TickNoise {
+    double rate = 0;
+    double swing = 0;
+};
+
+std::vector<TickNoise> NoiseOfTicks(const msx::RegisterStream& stream) {
+    namespace psg = msx::ay8910;
+    std::vector<TickNoise> noise(static_cast<std::size_t>(StreamTicks(stream)));
+    std::array<std::uint8_t, psg::kSoundRegisterCount> registers{};
+    registers[psg::kMixer] = 0xFF;
+    std::int64_t from = 0;
+    const auto mark = [&](std::int64_t to) {
+        TickNoise now{msx::PsgNoiseRate(registers[psg::kNoisePeriod] & psg::kNoisePeriodMask), 0};
+        for (int c = 0; c < psg::kChannels; ++c) {
+            if ((registers[psg::kMixer] & psg::kNoiseOff << c) == 0)
+                now.swing += msx::PsgRegisterLevel(registers[psg::Volume(c)]) * msx::kPsgFullVolumeInCarriers;
+        }
+        for (std::int64_t t = from; t < to && t < static_cast<std::int64_t>(noise.size()); ++t)
+            noise[static_cast<std::size_t>(t)] = now;
+        from = to;
+    };
+    for (const msx::RegisterWrite& write : stream.writes) {
+        if (write.chip != msx::Chip::Psg || write.reg >= psg::kSoundRegisterCount) continue;
+        mark(write.sample / msx::kSamplesPerTick);
+        registers[write.reg] = write.value;
+    }
+    mark(static_cast<std::int64_t>(noise.size()));
+    return noise;
+}
+
+// Whether the noise, in any tick of the tone's measure, comes within 20 dB of the tone's
+// power within hertz of it: a random square wave changing at its rate has the density of a
+// held sample, (swing^2 / 4) x (2 / rate) sinc^2(pi f / rate).
+bool NoiseNear(const std::vector<TickNoise>& noise, const HeldTone& tone, double hertz) {
+    const double toneAmplitude = msx::RegisterAmplitude(tone.attenuation);
+    for (std::int64_t t = tone.from; t < tone.to && t < static_cast<std::int64_t>(noise.size()); ++t) {
+        const TickNoise& n = noise[static_cast<std::size_t>(t)];
+        if (n.swing <= 0) continue;
+        const double x = std::numbers::pi * tone.hertz / n.rate;
+        const double sinc = std::sin(x) / x;
+        const double power = n.swing * n.swing / 4 * 2 / n.rate * sinc * sinc * 2 * hertz;
+        if (toneAmplitude * toneAmplitude / 2 < 100 * power) return true;
+    }
+    return false;
 }
 
 // Where each tick begins in a sound, in samples: ScoreTicks + 1 places.
@@ -330,7 +452,8 @@ bool AnotherNear(const TonesInTicks& tones, std::size_t channel, const HeldTone&
 // The preview and the chip's recording, each with the places of the ticks in it, and the
 // tones the channels hold.
 Comparison Compare(const std::vector<double>& preview, const TickPlaces& inPreview, const std::vector<double>& chip,
-                   const TickPlaces& inChip, const HeldTones& held, const PitchMeasure& measure) {
+                   const TickPlaces& inChip, const HeldTones& held, const PitchMeasure& measure,
+                   const std::vector<TickNoise>& noise = {}) {
     Comparison result;
     result.delay = static_cast<std::size_t>(inChip[0] - inPreview[0]);
     const std::size_t frames = (inPreview.size() - 1) / 2;
@@ -361,9 +484,20 @@ Comparison Compare(const std::vector<double>& preview, const TickPlaces& inPrevi
         std::vector<double> sorted = differences;
         std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
         result.gainDb = sorted[sorted.size() / 2];
+        const auto noisy = [&](std::size_t f) {
+            return (2 * f < noise.size() && noise[2 * f].swing > 0) ||
+                   (2 * f + 1 < noise.size() && noise[2 * f + 1].swing > 0);
+        };
+        double chipNoisy = 0;
+        double previewNoisy = 0;
         for (std::size_t i = 0; i < differences.size(); ++i) {
             const double off = differences[i] - result.gainDb;
-            if (!sounding[loud[i]]) {
+            if (noisy(loud[i])) {
+                ++result.noisyFrames;
+                if (std::abs(off) > std::abs(result.worstNoisyDb)) result.worstNoisyDb = off;
+                chipNoisy += std::pow(10.0, levels[i].first / 10);
+                previewNoisy += std::pow(10.0, levels[i].second / 10);
+            } else if (!sounding[loud[i]]) {
                 ++result.restFrames;
                 if (std::abs(off) > std::abs(result.worstRestDb)) result.worstRestDb = off;
             } else if (unison[loud[i]]) {
@@ -377,6 +511,7 @@ Comparison Compare(const std::vector<double>& preview, const TickPlaces& inPrevi
                 }
             }
         }
+        if (result.noisyFrames > 0) result.noisyPowerDb = 10 * std::log10(chipNoisy / previewNoisy) - result.gainDb;
     }
 
     // Pitches: each held tone long enough to measure, and alone within four bins.
@@ -393,7 +528,9 @@ Comparison Compare(const std::vector<double>& preview, const TickPlaces& inPrevi
             if (end <= first + 1024 + 128) continue;
             const std::size_t length = std::min<std::size_t>(std::bit_floor(end - first - 128), kLongestPitchWindow);
             const double bins = 4.0 * kRate / static_cast<double>(length);
-            if (AnotherNear(allTones, k, tone, bins, measure) || there + length + 128 > chip.size()) continue;
+            if (AnotherNear(allTones, k, tone, bins, measure) || NoiseNear(noise, tone, bins) ||
+                there + length + 128 > chip.size())
+                continue;
             const double fromPreview = FrequencyNear(preview, first, length, tone.hertz, measure.taper);
             const double fromChip = FrequencyNear(chip, there, length, tone.hertz, measure.taper);
             const double bound = std::max(0.5, 0.001 * fromChip);
@@ -449,17 +586,20 @@ void Report(const ScratchFolder& folder, const std::string& name, const std::str
     std::printf(
         "%s: %.2f s, chip %.2f s in openMSX (%.1f s wall), starts %zu samples later, %+.2f dB louder\n"
         "  level: %zu frames above %.0f dBFS, worst %+.2f dB in frame %zu, %zu off by more than %.0f dB; %zu with "
-        "two channels on one note, worst %+.2f dB; %zu where all rest, worst %+.2f dB\n"
+        "two channels on one note, worst %+.2f dB; %zu where all rest, worst %+.2f dB; %zu with the PSG's noise, "
+        "worst %+.2f dB, all of them %+.2f dB\n"
         "  pitch: %zu held notes, worst %s\n"
         "  log-spectral distance %.2f dB\n",
         label.c_str(), previewSeconds, static_cast<double>(chip.samples.size()) / kRate, chip.wallSeconds, c.delay,
         c.gainDb, c.loudFrames, kQuietDbfs, c.worstLevelDb, c.worstLevelFrame, c.framesOffByMore, kLevelBoundDb,
-        c.unisonFrames, c.worstUnisonDb, c.restFrames, c.worstRestDb, c.notesCompared, c.worstPitch.c_str(),
+        c.unisonFrames, c.worstUnisonDb, c.restFrames, c.worstRestDb, c.noisyFrames, c.worstNoisyDb,
+        c.noisyPowerDb, c.notesCompared, c.worstPitch.c_str(),
         c.distanceDb);
     ::testing::Test::RecordProperty("distance_db", std::to_string(c.distanceDb));
     EXPECT_GT(c.loudFrames, 0u);
     if (!bounded) return;
     EXPECT_LE(std::abs(c.worstLevelDb), kLevelBoundDb) << "in frame " << c.worstLevelFrame;
+    EXPECT_LE(std::abs(c.noisyPowerDb), kLevelBoundDb) << "the frames with the PSG's noise";
     EXPECT_GT(c.notesCompared, 0u);
     EXPECT_LE(c.worstPitchExcess, 0.0) << c.worstPitch;
 }
@@ -493,6 +633,7 @@ struct CartridgeMusic {
     PitchMeasure measure;
     double previewSeconds = 0;
     bool bounded = true;  // the level and pitch bounds hold; else the figures are only printed
+    std::vector<TickNoise> noise = {};  // NoiseOfTicks of the stream
 };
 
 // Runs name.rom on the machine and compares it with the preview of its stream. The player
@@ -505,19 +646,38 @@ void PlayCartridgeOnChip(const ScratchFolder& folder, const std::string& name, c
     const ChipRecording chip = RecordCartridgeOnChip(folder / (name + ".rom"), seconds, folder, kind);
     ASSERT_EQ(chip.problem, "");
 
-    // The chip got every write of the stream, in order, and then the player's key-offs of all
-    // nine channels and the rhythm.
-    ASSERT_EQ(chip.dataWrites.size(), stream.writes.size() + 10);
+    // Each chip got every write of the stream meant for it, in order, and then the player's
+    // key-offs of all nine FM channels and the rhythm, and its three PSG volumes at 0. The
+    // time each came at, in the stream's order.
+    std::vector<ChipRecording::PsgWrite> psgWritten;
+    std::ranges::copy_if(chip.psgWrites, std::back_inserter(psgWritten), [](const ChipRecording::PsgWrite& w) {
+        return w.reg >= 0 && w.reg < msx::ay8910::kSoundRegisterCount;
+    });
+    std::vector<double> cameAt(stream.writes.size());
+    std::size_t fm = 0;
+    std::size_t psg = 0;
     for (std::size_t i = 0; i < stream.writes.size(); ++i) {
-        ASSERT_EQ(chip.dataWrites[i].second, stream.writes[i].value) << "write " << i;
+        const msx::RegisterWrite& write = stream.writes[i];
+        if (write.chip == msx::Chip::Fm) {
+            ASSERT_LT(fm, chip.dataWrites.size());
+            ASSERT_EQ(chip.dataWrites[fm].second, write.value) << "write " << i;
+            cameAt[i] = chip.dataWrites[fm++].first;
+        } else {
+            ASSERT_LT(psg, psgWritten.size());
+            ASSERT_EQ(psgWritten[psg].reg, write.reg) << "write " << i;
+            ASSERT_EQ(psgWritten[psg].value, write.value) << "write " << i;
+            cameAt[i] = psgWritten[psg++].sample;
+        }
     }
+    ASSERT_EQ(chip.dataWrites.size(), fm + 10);
+    ASSERT_EQ(psgWritten.size(), psg + msx::ay8910::kChannels);
     // Each tick's place: its first write's time; ticks without writes in between, evenly
     // (nothing changes there, so it matters little).
     const auto ticks = static_cast<std::size_t>(StreamTicks(stream));
     std::vector<double> known(ticks + 1, -1);
     for (std::size_t i = 0; i < stream.writes.size(); ++i) {
         const auto tick = static_cast<std::size_t>(stream.writes[i].sample / msx::kSamplesPerTick);
-        if (tick <= ticks && known[tick] < 0) known[tick] = chip.dataWrites[i].first;
+        if (tick <= ticks && known[tick] < 0) known[tick] = cameAt[i];
     }
     TickPlaces places(ticks + 1);
     std::size_t before = 0;  // the last tick with a place of its own (tick 0 has the instrument's)
@@ -536,7 +696,7 @@ void PlayCartridgeOnChip(const ScratchFolder& folder, const std::string& name, c
     // after a write, where the first note starts.
     msx::RegisterStream asWritten = stream;
     for (std::size_t i = 0; i < stream.writes.size(); ++i) {
-        asWritten.writes[i].sample = std::llround(chip.dataWrites[i].first);
+        asWritten.writes[i].sample = std::llround(cameAt[i]);
     }
     asWritten.endSample = asWritten.writes.back().sample + (stream.endSample - stream.writes.back().sample);
     const std::vector<double> onItsClock = msx::RenderStream(asWritten, music.channelCount, music.roomChannels, kRate);
@@ -548,11 +708,12 @@ void PlayCartridgeOnChip(const ScratchFolder& folder, const std::string& name, c
         WriteFile(std::string(keep) + "/" + label + ".preview.wav",
                   audio::EncodeWav(onItsClock, 1, kRate, audio::WavSamples::Pcm16));
     }
-    const Comparison c = Compare(onItsClock, places, chip.samples, chipPlaces, music.held, music.measure);
+    const Comparison c =
+        Compare(onItsClock, places, chip.samples, chipPlaces, music.held, music.measure, music.noise);
     Report(folder, name, label, music.previewSeconds, chip, c, music.bounded);
     // It plays to its end: the stream's last write (the last key-off) comes within a frame
     // of its time, and the recording holds the music to its end.
-    const double lastWrite = chip.dataWrites[stream.writes.size() - 1].first;
+    const double lastWrite = cameAt.back();
     const double lastWriteDue = static_cast<double>(stream.writes.back().sample);
     std::printf("  the stream's last write after %.4f s, due at %.4f s; the music lasts %.4f s\n", lastWrite / kRate,
                 lastWriteDue / kRate, seconds);
@@ -824,6 +985,58 @@ TEST(Chip, ASpokenSentenceOnADirectCartridgeAt50Hz) {
     CheckDirectCartridgeOnChip(folder, "spoken", Machine::At50Hz);
 }
 
+// A sentence given to rom as a recording, at 1/30 s: nine FM channels, and the PSG's tones
+// and noise sounding beside them (the sentence's s, f and sh), within the bounds of the FM's
+// alone.
+TEST(Chip, ASpokenSentenceOnACartridgeFromTheRecording) {
+    const std::string espeak = ProgramOnPath("espeak-ng");
+    ASSERT_FALSE(espeak.empty()) << "espeak-ng is not installed (scripts/install-deps installs it)";
+    ScratchFolder folder;
+    const std::string wav = folder / "hiss.wav";
+    ASSERT_EQ(RunProcess({espeak, "-w", wav, "She sells sea shells, fresh fish and six thistles."}).status, 0);
+    for (const char* command : {"rom", "vgm", "preview"}) {
+        const ProcessResult made = Varnolt({command, "--unit", "30", wav});
+        ASSERT_EQ(made.status, 0) << made.err;
+        if (std::string_view(command) == "rom") std::printf("%s", made.out.substr(made.out.find("hiss")).c_str());
+    }
+    msx::VgmContents contents = msx::ReadVgmFile(ReadFile(folder / "hiss.vgm"));
+    ASSERT_EQ(contents.problem, "");
+    // The noise and a tone sound in some frames.
+    const auto sounds = [&](std::uint8_t reg) {
+        return std::ranges::any_of(contents.stream.writes, [&](const msx::RegisterWrite& w) {
+            return w.chip == msx::Chip::Psg && w.reg == reg && w.value > 0;
+        });
+    };
+    EXPECT_TRUE(sounds(msx::ay8910::Volume(2)));
+    EXPECT_TRUE(sounds(msx::ay8910::Volume(0)));
+
+    int rate = 0;
+    const std::vector<double> preview = audio::ReadWholeMono(folder / "hiss.preview.wav", rate);
+    ASSERT_EQ(rate, kRate);
+    const std::size_t channels = msx::kChipChannels;
+    const double room = msx::LoudestChannelSum(contents.stream, channels);
+    const std::vector<double> rendered = msx::RenderStream(contents.stream, channels, room, kRate);
+    ASSERT_EQ(preview.size(), rendered.size());
+    double furthest = 0;
+    for (std::size_t n = 0; n < preview.size(); ++n) furthest = std::max(furthest, std::abs(preview[n] - rendered[n]));
+    EXPECT_LE(furthest, 1.0 / 32768);
+
+    // The PSG's tones are measured as further channels.
+    HeldTones held = HeldTonesOfStream(contents.stream, channels);
+    std::ranges::move(PsgTonesOfStream(contents.stream), std::back_inserter(held));
+    std::vector<TickNoise> noise = NoiseOfTicks(contents.stream);
+    PlayCartridgeOnChip(folder, "hiss",
+                        {std::move(contents.stream),
+                         channels,
+                         room,
+                         std::move(held),
+                         {Taper::BlackmanHarris, true},
+                         static_cast<double>(preview.size()) / kRate,
+                         true,
+                         std::move(noise)},
+                        Machine::At60Hz);
+}
+
 // Ten minutes of speech given to rom as a recording: analysed at 1/60 s into 37,876
 // frames, more than an analysis file holds, tracked as one; the cartridge plays every
 // write to its end. The VGM file of the same recording
@@ -853,7 +1066,7 @@ TEST(Chip, TenMinutesOfSpeechOnACartridgeFromTheRecording) {
     ASSERT_GT(seconds, 600.0);
     ASSERT_LT(seconds, 1200.0);
 
-    const std::size_t channels = msx::kDefaultAnalysisChannels;
+    const std::size_t channels = msx::kChipChannels;
     const double room = msx::LoudestChannelSum(contents.stream, channels);
     HeldTones held = HeldTonesOfStream(contents.stream, channels);
     const double previewSeconds = static_cast<double>(msx::RenderedLength(contents.stream, kRate)) / kRate;
