@@ -14,10 +14,13 @@
 
 #include "childprocess.h"
 #include "decodedframes.h"
+#include "ay8910.h"
 #include "fixtures.h"
+#include "fmvoice.h"
 #include "resynthesis.h"
 #include "soundfile.h"
 #include "spectraldistance.h"
+#include "vgmreader.h"
 
 namespace varnolt::audio {
 namespace {
@@ -467,6 +470,60 @@ TEST(Analyse, VgmAndRomAnalyseARecordingThemselves) {
     EXPECT_FALSE(std::filesystem::exists(folder / "too long.rom"));
     EXPECT_FALSE(std::filesystem::exists(folder / "broken.vgm"));
     EXPECT_EQ(ReadFile(folder / "chord.wav").substr(0, 4), "RIFF");
+}
+
+// preview of a recording plays what vgm makes of it, the PSG and all (its noise sounds in
+// the noisy half); --fm-only leaves the PSG out, and is refused for any other input.
+TEST(Analyse, PreviewOfARecordingPlaysWhatVgmMakes) {
+    ScratchFolder folder;
+    constexpr int kRate = 22050;
+    std::vector<double> sound = SumOfSines(kChord, 1.0, kRate);
+    std::uint32_t state = 1;
+    for (std::size_t n = sound.size() / 2; n < sound.size(); ++n) {
+        state = state * 1664525u + 1013904223u;
+        sound[n] = 0.3 * (static_cast<double>(state) / 4294967296.0 - 0.5);
+    }
+    WriteWav(folder / "voice.wav", sound, kRate);
+    const ProcessResult preview = RunVarnoltInEnglish({"preview", folder / "voice.wav"});
+    ASSERT_EQ(preview.status, 0) << preview.err;
+    EXPECT_EQ(preview.out, folder / "voice.wav" + " \u2192 " + folder / "voice.preview.wav" +
+                               ": 1.00 s from 9 FM channels and the PSG\n");
+    const ProcessResult vgm = RunVarnoltInEnglish({"vgm", folder / "voice.wav"});
+    ASSERT_EQ(vgm.status, 0) << vgm.err;
+    const msx::VgmContents contents = msx::ReadVgmFile(ReadFile(folder / "voice.vgm"));
+    ASSERT_EQ(contents.problem, "");
+    EXPECT_TRUE(std::ranges::any_of(contents.stream.writes, [](const msx::RegisterWrite& w) {
+        return w.chip == msx::Chip::Psg && w.reg == msx::ay8910::Volume(2) && w.value > 0;
+    }));
+    const std::vector<double> expected =
+        msx::RenderStream(contents.stream, 9, msx::LoudestChannelSum(contents.stream, 9), 44100);
+    MonoSoundReader reader(folder / "voice.preview.wav");
+    std::vector<double> samples(static_cast<std::size_t>(reader.Info().frames));
+    samples.resize(reader.Read(samples.data(), samples.size()));
+    ASSERT_EQ(samples.size(), expected.size());
+    double furthest = 0;
+    for (std::size_t n = 0; n < samples.size(); ++n) furthest = std::max(furthest, std::abs(samples[n] - expected[n]));
+    EXPECT_LE(furthest, 1.0 / 32768);
+
+    const ProcessResult japanese = RunVarnolt({"preview", "--force", folder / "voice.wav"});
+    EXPECT_EQ(japanese.out, folder / "voice.wav" + " \u2192 " + folder / "voice.preview.wav" +
+                                ": FM 9 チャンネルと PSG から 1.00 秒\n");
+    const ProcessResult fmOnly = RunVarnoltInEnglish({"preview", "--force", "--fm-only", folder / "voice.wav"});
+    EXPECT_EQ(fmOnly.out, folder / "voice.wav" + " \u2192 " + folder / "voice.preview.wav" + ": 1.00 s from 9 channels\n");
+
+    // The other inputs play on the FM alone, as an analysis file plays on eight channels at most.
+    ASSERT_EQ(RunVarnoltInEnglish({"analyse", folder / "voice.wav"}).status, 0);
+    for (const std::vector<std::string>& refused :
+         {std::vector<std::string>{"preview", "--fm-only"}, {"rom", "--fm-only"}, {"vgm", "--channels", "9"}}) {
+        std::vector<std::string> arguments = refused;
+        arguments.push_back(folder / "voice.dat");
+        const ProcessResult run = RunVarnoltInEnglish(arguments);
+        EXPECT_EQ(run.status, 2) << refused[0];
+        EXPECT_NE(run.err.find(refused[1] == "--fm-only" ? "--fm-only is for a recording; other files play on the FM alone"
+                                                         : "--channels must be a whole number from 1 to 8, not '9'"),
+                  std::string::npos)
+            << run.err;
+    }
 }
 
 TEST(Analyse, WritesLikeConvertAndReadsItsOptionsStrictly) {

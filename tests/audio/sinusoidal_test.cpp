@@ -194,7 +194,7 @@ TEST(SinusoidalAnalyserLimits, EachWindowStandsAlone) {
 }
 
 // Each band holds the mean square of what lies in it: a sine its amplitude squared over two,
-// white noise its share of the bandwidth.
+// white noise its share of the bandwidth; and how flat it is: a sine's hardly, noise's nearly.
 TEST(SinusoidalAnalyserBands, HoldTheMeanSquareOfWhatLiesInThem) {
     constexpr int kRate = 22050;
     SinusoidalAnalyser analyser(kRate, {});
@@ -210,6 +210,8 @@ TEST(SinusoidalAnalyserBands, HoldTheMeanSquareOfWhatLiesInThem) {
         for (std::size_t b = 0; b < powers.size(); ++b) {
             EXPECT_NEAR(powers[b], b == c.band ? 0.125 : 0.0, 0.125 * 0.01) << c.frequency << " Hz, band " << b;
         }
+        // A sine's band is far from flat.
+        EXPECT_LT(analyser.LastBandFlatness()[c.band], 0.01) << c.frequency << " Hz";
     }
     // Noise of mean square 0.01, averaged over many windows.
     std::uint32_t state = 12345;
@@ -225,6 +227,8 @@ TEST(SinusoidalAnalyserBands, HoldTheMeanSquareOfWhatLiesInThem) {
         analyser.Analyse(window.data());
         const BandPowers powers = analyser.LastBandPowers();
         for (std::size_t b = 0; b < sum.size(); ++b) sum[b] += powers[b] / kWindows;
+        // Noise's bands are flat: the powers' geometric mean over their mean is near exp(-0.58).
+        for (const double flatness : analyser.LastBandFlatness()) EXPECT_GT(flatness, 0.4);
     }
     const double nyquist = kRate / 2.0;
     const BandPowers expected = {0.01 * 1500 / nyquist, 0.01 * 2500 / nyquist, 0.01 * (nyquist - 4000) / nyquist};
