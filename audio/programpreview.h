@@ -28,7 +28,7 @@ struct ProgramPreview {
     double soundingSeconds = 0.0;  // to the end of the last note: less where the program ends on rests
     std::size_t channelCount = 0;  // FM channels
     bool psg = false;              // whether the PSG plays beside them
-    double roomChannels = 0.0;  // what the mix leaves room for (RenderStreamInBlocks)
+    double roomChannels = 0.0;     // what the mix leaves room for (RenderStreamInBlocks)
 
     double Seconds() const { return static_cast<double>(samples) / sampleRate; }
 };

@@ -76,9 +76,9 @@ int WriteChipFile(const std::string& input, const std::string& output, bool forc
     }
     const msx::RegisterStream stream = msx::StreamOfScore(score.channels);
     const double soundingSeconds = static_cast<double>(msx::SoundingTicks(score.channels)) / msx::kTicksPerSecond;
-    return WriteStream(input, output, file, stream,
-                       PlayedLength(static_cast<double>(stream.endSample) / msx::kStreamRate, soundingSeconds,
-                                    score.channels.size()));
+    return WriteStream(
+        input, output, file, stream,
+        PlayedLength(static_cast<double>(stream.endSample) / msx::kStreamRate, soundingSeconds, score.channels.size()));
 }
 
 // The analysis' own stream (AnalysisToPlay), or the recording's (recordingToPlay, when

@@ -17,14 +17,14 @@ namespace varnolt::cli {
 class CommandArguments;
 
 // The options both commands take, in both helps alike (each help is one text to translate).
-#define VARNOLT_CHIP_FILE_OPTIONS                                                                \
-    "  --force            replace FILE even when it holds another kind of file\n"                \
+#define VARNOLT_CHIP_FILE_OPTIONS                                                                  \
+    "  --force            replace FILE even when it holds another kind of file\n"                  \
     "  --channels N       an analysis' channels, 1 to 8 (default 8); a recording's FM channels,\n" \
     "                     1 to 9 (default 9)\n"                                                    \
     "  --fm-only          a recording on the FM alone, the PSG left silent (for a game's own)\n"   \
-    "  --unit N           an analysis' frame duration, 1/N s: 15, 20, 30 or 60 (default: what\n" \
-    "                     the file states; for a recording 60)\n"                                \
-    "  --volume PERCENT   an analysis' volume, 20 to 200 (default 100)\n"                        \
+    "  --unit N           an analysis' frame duration, 1/N s: 15, 20, 30 or 60 (default: what\n"   \
+    "                     the file states; for a recording 60)\n"                                  \
+    "  --volume PERCENT   an analysis' volume, 20 to 200 (default 100)\n"                          \
     "For a program text, --channels, --unit and --volume are usage errors.\n"
 
 inline constexpr std::string_view kVgmUsage =
@@ -71,8 +71,7 @@ using RecordingToPlayFunction = std::optional<msx::AnalysisStream> (*)(const std
                                                                        const OutputFile& output,
                                                                        const char* replacesTheRecording,
                                                                        ConversionOptions options,
-                                                                       std::optional<std::int32_t> volume,
-                                                                       bool fmOnly);
+                                                                       std::optional<std::int32_t> volume, bool fmOnly);
 
 enum class ChipFileKind : std::uint8_t { Vgm, Rom };
 

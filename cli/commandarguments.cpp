@@ -74,7 +74,8 @@ ConversionOptions CommandArguments::PlayOptions(bool recording) {
     options.framesPerSecond = Unit(kFrameRateOfTheFile);
     const int most = recording ? msx::kChipChannels : msx::kMostAnalysisChannels;
     options.channelCount = WholeNumber("--channels", 1, most, recording ? most : msx::kDefaultAnalysisChannels);
-    if (!recording) Require(!Flag("--fm-only"), Translated("--fm-only is for a recording; other files play on the FM alone"));
+    if (!recording)
+        Require(!Flag("--fm-only"), Translated("--fm-only is for a recording; other files play on the FM alone"));
     return options;
 }
 

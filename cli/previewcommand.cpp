@@ -87,9 +87,9 @@ int Preview(const std::string& input, const OutputFile& output, int rate, const 
         PrintOutcome(written, InputToOutput(input, output.path) + ": ");
         return kExitFailed;
     }
-    const std::string line =
-        Format("%1 \u2192 %2: %3",
-               {input, output.path, PlayedLength(preview.Seconds(), preview.soundingSeconds, preview.channelCount, preview.psg)});
+    const std::string line = Format("%1 \u2192 %2: %3", {input, output.path,
+                                                         PlayedLength(preview.Seconds(), preview.soundingSeconds,
+                                                                      preview.channelCount, preview.psg)});
     std::printf("%s\n", line.c_str());
     return kExitSuccess;
 }

@@ -69,8 +69,7 @@ RoadFidelity MeasureRoadFidelity(const std::string& recording, int framesPerSeco
     // The peaks loudest first, as many as either road wants: the recording's stream takes the
     // loudest, the programs' analysis is picked from them as analyse picks.
     part.pick = PartialPick::Loudest;
-    part.settings.maxPartials =
-        std::max(PeaksToChooseFrom(pick, kPartialsPerFrame), roads::kSpeakingPartials);
+    part.settings.maxPartials = std::max(PeaksToChooseFrom(pick, kPartialsPerFrame), roads::kSpeakingPartials);
     RecordingAnalysis analysis(recording, part);
     if (analysis.Problem() != RecordingPartProblem::None) {
         fidelity.problem = Translate(analysis.Problem() == RecordingPartProblem::TooManyFrames
@@ -91,9 +90,8 @@ RoadFidelity MeasureRoadFidelity(const std::string& recording, int framesPerSeco
                            });
     PartialFrames picked = frames.partials;
     const auto frameCount = static_cast<std::int64_t>(picked.size());
-    PickPartials(picked, pick, sampleRate, kPartialsPerFrame, [&](std::size_t f) {
-        report(static_cast<std::int64_t>(f) + 1, frameCount, kShare / 2, kShare / 2);
-    });
+    PickPartials(picked, pick, sampleRate, kPartialsPerFrame,
+                 [&](std::size_t f) { report(static_cast<std::int64_t>(f) + 1, frameCount, kShare / 2, kShare / 2); });
     const Analysis analysed = AnalysisOfPartialFrames(picked, framesPerSecond);
 
     // What each road plays: the programs of every channel count, as convert makes them
@@ -130,8 +128,8 @@ RoadFidelity MeasureRoadFidelity(const std::string& recording, int framesPerSeco
     }
     rendered.push_back(std::make_unique<PulledSound>([&stream, sampleRate](const msx::SampleSink& sink) {
         const auto channels = static_cast<std::size_t>(stream.fmChannels);
-        msx::RenderStreamInBlocks(stream.stream, channels, msx::LoudestChannelSum(stream.stream, channels),
-                                  sampleRate, sink);
+        msx::RenderStreamInBlocks(stream.stream, channels, msx::LoudestChannelSum(stream.stream, channels), sampleRate,
+                                  sink);
     }));
     std::vector<SpectralDistanceMeter> distances(rendered.size(), reference);
     std::vector<IntelligibilityMeter> intelligibilities(rendered.size(), intelligible);

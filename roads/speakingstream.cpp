@@ -27,8 +27,8 @@ constexpr int kHighestTonePeriod = 0xFFF;
 constexpr int kNoisePeriods = ay::kNoisePeriodMask + 1;
 constexpr std::uint8_t kNoiseChannel = 2;
 // Tones on A and B, noise on C; the port bits as an MSX needs them.
-constexpr std::uint8_t kSpeakingMixer = ay::kMixerOfTheMsx | ay::kToneOff << kNoiseChannel |
-                                        ay::kNoiseOff << 0 | ay::kNoiseOff << 1;
+constexpr std::uint8_t kSpeakingMixer = ay::kMixerOfTheMsx | ay::kToneOff << kNoiseChannel | ay::kNoiseOff << 0 |
+                                        ay::kNoiseOff << 1;
 // The noise is fitted as though it were this much louder than it is, so it plays quieter
 // than the match of the band powers: the measured clearer choice (6 dB).
 constexpr double kNoiseFitPowerGain = 4.0;
@@ -179,7 +179,8 @@ Outcome StreamOfRecordingFrames(const audio::RecordingFrames& frames, const Conv
 
     // In carriers, volume applied: the partials the channels play, and the recording's band powers.
     const double carriers = carriersPerAmplitude * options.volumePercent / kPercent;
-    const std::int64_t samplesPerFrame = std::int64_t{msx::kSamplesPerTick} * (msx::kTicksPerSecond / made.framesPerSecond);
+    const std::int64_t samplesPerFrame = std::int64_t{msx::kSamplesPerTick} *
+                                         (msx::kTicksPerSecond / made.framesPerSecond);
     const std::array<BandPowers, kNoisePeriods> shares = NoiseBandShares(frames.sampleRate);
     PsgWriter psg;
     psg.Set(0, ay::kMixer, kSpeakingMixer);

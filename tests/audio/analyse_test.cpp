@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "ay8910.h"
 #include "childprocess.h"
 #include "decodedframes.h"
-#include "ay8910.h"
 #include "fixtures.h"
 #include "fmvoice.h"
 #include "resynthesis.h"
@@ -409,7 +409,8 @@ TEST(Analyse, VgmAndRomAnalyseARecordingThemselves) {
         std::vector<std::string> options;
         std::string unit;
         std::string channels;
-    } cases[] = {{{"--fm-only", "--channels", "8"}, "60", "8"}, {{"--unit", "30", "--channels", "3", "--fm-only"}, "30", "3"}};
+    } cases[] = {{{"--fm-only", "--channels", "8"}, "60", "8"},
+                 {{"--unit", "30", "--channels", "3", "--fm-only"}, "30", "3"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.unit + " " + c.channels);
         ASSERT_EQ(RunVarnoltInEnglish({"analyse", "--force", "--pick", "loudest", "--unit", c.unit, "-o",
@@ -431,8 +432,8 @@ TEST(Analyse, VgmAndRomAnalyseARecordingThemselves) {
     }
     const ProcessResult rom = RunVarnoltInEnglish({"rom", "--force", folder / "chord.wav"});
     ASSERT_EQ(rom.status, 0) << rom.err;
-    EXPECT_EQ(rom.out.substr(0, rom.out.find(',')), folder / "chord.wav" + " \u2192 " + folder / "chord.rom" +
-                                                        ": 1.00 s from 9 FM channels and the PSG");
+    EXPECT_EQ(rom.out.substr(0, rom.out.find(',')),
+              folder / "chord.wav" + " \u2192 " + folder / "chord.rom" + ": 1.00 s from 9 FM channels and the PSG");
     const ProcessResult vgm = RunVarnoltInEnglish({"vgm", folder / "chord.wav"});
     ASSERT_EQ(vgm.status, 0) << vgm.err;
     const std::string vgmFile = ReadFile(folder / "chord.vgm");
@@ -509,7 +510,8 @@ TEST(Analyse, PreviewOfARecordingPlaysWhatVgmMakes) {
     EXPECT_EQ(japanese.out, folder / "voice.wav" + " \u2192 " + folder / "voice.preview.wav" +
                                 ": FM 9 チャンネルと PSG から 1.00 秒\n");
     const ProcessResult fmOnly = RunVarnoltInEnglish({"preview", "--force", "--fm-only", folder / "voice.wav"});
-    EXPECT_EQ(fmOnly.out, folder / "voice.wav" + " \u2192 " + folder / "voice.preview.wav" + ": 1.00 s from 9 channels\n");
+    EXPECT_EQ(fmOnly.out,
+              folder / "voice.wav" + " \u2192 " + folder / "voice.preview.wav" + ": 1.00 s from 9 channels\n");
 
     // The other inputs play on the FM alone, as an analysis file plays on eight channels at most.
     ASSERT_EQ(RunVarnoltInEnglish({"analyse", folder / "voice.wav"}).status, 0);
@@ -519,9 +521,10 @@ TEST(Analyse, PreviewOfARecordingPlaysWhatVgmMakes) {
         arguments.push_back(folder / "voice.dat");
         const ProcessResult run = RunVarnoltInEnglish(arguments);
         EXPECT_EQ(run.status, 2) << refused[0];
-        EXPECT_NE(run.err.find(refused[1] == "--fm-only" ? "--fm-only is for a recording; other files play on the FM alone"
-                                                         : "--channels must be a whole number from 1 to 8, not '9'"),
-                  std::string::npos)
+        EXPECT_NE(
+            run.err.find(refused[1] == "--fm-only" ? "--fm-only is for a recording; other files play on the FM alone"
+                                                   : "--channels must be a whole number from 1 to 8, not '9'"),
+            std::string::npos)
             << run.err;
     }
 }

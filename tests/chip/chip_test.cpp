@@ -291,7 +291,8 @@ HeldTones PsgTonesOfStream(const msx::RegisterStream& stream) {
     std::vector<std::int64_t> written;
     std::vector<std::vector<std::pair<std::int64_t, int>>> volumes(psg::kChannels);
     const auto sounding = [&](int c) {
-        return (registers[psg::kMixer] & psg::kToneOff << c) == 0 && msx::PsgRegisterLevel(registers[psg::Volume(c)]) > 0;
+        return (registers[psg::kMixer] & psg::kToneOff << c) == 0 &&
+               msx::PsgRegisterLevel(registers[psg::Volume(c)]) > 0;
     };
     const auto period = [&](int c) {
         return (registers[psg::TonePeriodHigh(c)] & psg::kTonePeriodHighMask) << 8 | registers[psg::TonePeriodLow(c)];
@@ -309,7 +310,8 @@ HeldTones PsgTonesOfStream(const msx::RegisterStream& stream) {
             if (write.reg == psg::Volume(c)) {
                 const double peak = msx::PsgVolumeLevel(write.value & psg::kVolumeMask) * kPsgTonePeak;
                 const int steps = static_cast<int>(std::lround(-20.0 * std::log10(peak) / 3.0));
-                if (!volumes[static_cast<std::size_t>(c)].empty() && volumes[static_cast<std::size_t>(c)].back().first == tick)
+                if (!volumes[static_cast<std::size_t>(c)].empty() &&
+                    volumes[static_cast<std::size_t>(c)].back().first == tick)
                     volumes[static_cast<std::size_t>(c)].pop_back();
                 volumes[static_cast<std::size_t>(c)].emplace_back(tick, std::max(steps, 0));
             }
@@ -592,9 +594,8 @@ void Report(const ScratchFolder& folder, const std::string& name, const std::str
         "  log-spectral distance %.2f dB\n",
         label.c_str(), previewSeconds, static_cast<double>(chip.samples.size()) / kRate, chip.wallSeconds, c.delay,
         c.gainDb, c.loudFrames, kQuietDbfs, c.worstLevelDb, c.worstLevelFrame, c.framesOffByMore, kLevelBoundDb,
-        c.unisonFrames, c.worstUnisonDb, c.restFrames, c.worstRestDb, c.noisyFrames, c.worstNoisyDb,
-        c.noisyPowerDb, c.notesCompared, c.worstPitch.c_str(),
-        c.distanceDb);
+        c.unisonFrames, c.worstUnisonDb, c.restFrames, c.worstRestDb, c.noisyFrames, c.worstNoisyDb, c.noisyPowerDb,
+        c.notesCompared, c.worstPitch.c_str(), c.distanceDb);
     ::testing::Test::RecordProperty("distance_db", std::to_string(c.distanceDb));
     EXPECT_GT(c.loudFrames, 0u);
     if (!bounded) return;
@@ -632,7 +633,7 @@ struct CartridgeMusic {
     HeldTones held;
     PitchMeasure measure;
     double previewSeconds = 0;
-    bool bounded = true;  // the level and pitch bounds hold; else the figures are only printed
+    bool bounded = true;                // the level and pitch bounds hold; else the figures are only printed
     std::vector<TickNoise> noise = {};  // NoiseOfTicks of the stream
 };
 
@@ -708,8 +709,7 @@ void PlayCartridgeOnChip(const ScratchFolder& folder, const std::string& name, c
         WriteFile(std::string(keep) + "/" + label + ".preview.wav",
                   audio::EncodeWav(onItsClock, 1, kRate, audio::WavSamples::Pcm16));
     }
-    const Comparison c =
-        Compare(onItsClock, places, chip.samples, chipPlaces, music.held, music.measure, music.noise);
+    const Comparison c = Compare(onItsClock, places, chip.samples, chipPlaces, music.held, music.measure, music.noise);
     Report(folder, name, label, music.previewSeconds, chip, c, music.bounded);
     // It plays to its end: the stream's last write (the last key-off) comes within a frame
     // of its time, and the recording holds the music to its end.

@@ -121,7 +121,8 @@ TEST(RoadFidelity, ReadsTheRecordingTwiceAndMeasuresEachSoundAsIfAlone) {
         roads::StreamOfRecording(path, direct, roads::RecordingVoices::FmAndPsg, nullptr);
     ASSERT_TRUE(made.Made());
     const msx::RegisterStream& stream = made.stream.stream;
-    ASSERT_TRUE(std::ranges::any_of(stream.writes, [](const msx::RegisterWrite& w) { return w.chip == msx::Chip::Psg; }));
+    ASSERT_TRUE(
+        std::ranges::any_of(stream.writes, [](const msx::RegisterWrite& w) { return w.chip == msx::Chip::Psg; }));
     const auto channels = static_cast<std::size_t>(made.stream.fmChannels);
     const std::vector<double> sound = Collect([&](const msx::SampleSink& sink) {
         msx::RenderStreamInBlocks(stream, channels, msx::LoudestChannelSum(stream, channels), rate, sink);

@@ -73,11 +73,11 @@ constexpr double kLoud = 0.05;  // band power far beyond the partials'
 // band is not harmonic.
 TEST(SpeakingStream, NoiseAndTonesWhereTheSoundIsNotHarmonic) {
     const audio::RecordingFrames frames = FramesOf({
-        {{0, 0, 0}, 0.3, 0.0},                        // 0: silence
-        {{0, kLoud, kLoud / 4}, 0.001},               // 1: an instrument's harmonics: no tones
-        {{0, kLoud, kLoud / 4}, 0.3},                 // 2: breathy speech: noise, tones
-        {{0, kLoud / 10, kLoud}, 0.5},                // 3: hiss, mostly above 4 kHz
-        {{kLoud / 10, kLoud, kLoud / 10}, 0.5},       // 4: noise mostly from 1.5 to 4 kHz
+        {{0, 0, 0}, 0.3, 0.0},                   // 0: silence
+        {{0, kLoud, kLoud / 4}, 0.001},          // 1: an instrument's harmonics: no tones
+        {{0, kLoud, kLoud / 4}, 0.3},            // 2: breathy speech: noise, tones
+        {{0, kLoud / 10, kLoud}, 0.5},           // 3: hiss, mostly above 4 kHz
+        {{kLoud / 10, kLoud, kLoud / 10}, 0.5},  // 4: noise mostly from 1.5 to 4 kHz
     });
     msx::AnalysisStream made;
     const ConversionOptions options{.framesPerSecond = 60, .channelCount = kRecordingChannels};
@@ -114,8 +114,8 @@ TEST(SpeakingStream, NoiseAndTonesWhereTheSoundIsNotHarmonic) {
 
     // Everything sounding at the end is silenced there.
     for (int c = 0; c < ay::kChannels; ++c) {
-        const auto last = std::find_if(psg.rbegin(), psg.rend(),
-                                       [&](const msx::RegisterWrite& w) { return w.reg == ay::Volume(c); });
+        const auto last =
+            std::find_if(psg.rbegin(), psg.rend(), [&](const msx::RegisterWrite& w) { return w.reg == ay::Volume(c); });
         ASSERT_NE(last, psg.rend());
         EXPECT_EQ(last->value, 0);
         EXPECT_EQ(last->sample, made.stream.endSample);
@@ -131,16 +131,16 @@ TEST(SpeakingStream, TheFmIsTheDirectRoadsAndTheNinthChannelPlaysTheNextPartial)
     ASSERT_TRUE(msx::StreamOfAnalysis(analysis, {.framesPerSecond = 60, .channelCount = 8}, direct).Succeeded());
 
     msx::AnalysisStream eight;
-    ASSERT_TRUE(StreamOfRecordingFrames(frames, {.framesPerSecond = 60, .channelCount = 8}, RecordingVoices::FmOnly,
-                                        eight)
-                    .Succeeded());
+    ASSERT_TRUE(
+        StreamOfRecordingFrames(frames, {.framesPerSecond = 60, .channelCount = 8}, RecordingVoices::FmOnly, eight)
+            .Succeeded());
     EXPECT_EQ(eight.stream.writes, direct.stream.writes);
     EXPECT_FALSE(eight.psg);
 
     msx::AnalysisStream nine;
-    ASSERT_TRUE(StreamOfRecordingFrames(frames, {.framesPerSecond = 60, .channelCount = 9}, RecordingVoices::FmOnly,
-                                        nine)
-                    .Succeeded());
+    ASSERT_TRUE(
+        StreamOfRecordingFrames(frames, {.framesPerSecond = 60, .channelCount = 9}, RecordingVoices::FmOnly, nine)
+            .Succeeded());
     EXPECT_TRUE(PsgWritesOf(nine.stream).empty());
     using namespace msx::ym2413;
     const msx::ChipPitch pitch = *msx::ChipPitchOfFrequency(1800);
