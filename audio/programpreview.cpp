@@ -1,7 +1,5 @@
 #include "programpreview.h"
 
-#include <algorithm>
-
 #include <utility>
 
 #include "programscore.h"
@@ -42,8 +40,7 @@ ProgramPreview PreviewStream(msx::RegisterStream stream, std::size_t channelCoun
     preview.samples = msx::RenderedLength(preview.stream, sampleRate);
     preview.soundingSeconds = soundingSeconds;
     preview.channelCount = channelCount;
-    preview.psg = std::ranges::any_of(preview.stream.writes,
-                                      [](const msx::RegisterWrite& write) { return write.chip == msx::Chip::Psg; });
+    preview.psg = msx::HasPsgWrites(preview.stream);
     preview.roomChannels = msx::LoudestChannelSum(preview.stream, channelCount);
     return preview;
 }

@@ -99,16 +99,18 @@ std::vector<Partial> SinusoidalAnalyser::Analyse(const double* samples) {
     return peaks;
 }
 
+std::size_t BandOf(double hertz) {
+    return static_cast<std::size_t>(std::ranges::upper_bound(kBandEdgesHertz, hertz) - kBandEdgesHertz.begin());
+}
+
 BandPowers SinusoidalAnalyser::LastBandPowers() const {
     // Parseval: the bins' powers sum to the transform's length times the windowed sound's
     // energy; each bin but the two ends stands for its mirror image too.
     BandPowers powers{};
     const std::size_t last = power_.size() - 1;
     const double binHertz = sampleRate_ / transformLength_;
-    std::size_t band = 0;
     for (std::size_t k = 0; k <= last; ++k) {
-        while (band < kBandEdgesHertz.size() && static_cast<double>(k) * binHertz >= kBandEdgesHertz[band]) ++band;
-        powers[band] += (k == 0 || k == last ? 1.0 : 2.0) * power_[k];
+        powers[BandOf(static_cast<double>(k) * binHertz)] += (k == 0 || k == last ? 1.0 : 2.0) * power_[k];
     }
     for (double& power : powers) power /= transformLength_ * windowSquareSum_;
     return powers;
@@ -119,9 +121,8 @@ BandPowers SinusoidalAnalyser::LastBandFlatness() const {
     BandPowers sums{};
     std::array<int, std::tuple_size_v<BandPowers>> counts{};
     const double binHertz = sampleRate_ / transformLength_;
-    std::size_t band = 0;
     for (std::size_t k = 1; k + 1 < power_.size(); ++k) {
-        while (band < kBandEdgesHertz.size() && static_cast<double>(k) * binHertz >= kBandEdgesHertz[band]) ++band;
+        const std::size_t band = BandOf(static_cast<double>(k) * binHertz);
         logSums[band] += std::log(std::max(power_[k], 1e-300));
         sums[band] += power_[k];
         ++counts[band];

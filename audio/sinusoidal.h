@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct AnalysisSettings {
 // 4 kHz and above 4 kHz.
 inline constexpr std::array<double, 2> kBandEdgesHertz = {1500.0, 4000.0};
 using BandPowers = std::array<double, kBandEdgesHertz.size() + 1>;
+// The band a frequency lies in: 0, 1 or 2.
+std::size_t BandOf(double hertz);
 
 struct Partial {
     double frequency = 0.0;  // hertz

@@ -102,7 +102,8 @@ int RunPreviewCommand(CommandArguments& arguments) {
     const std::optional<std::string> givenOutput = arguments.Output();
     if (arguments.Failed()) return arguments.UsageError();
     const std::string& input = inputs.front();
-    PlayedAs played{.kind = KindOfFile(input).kind};
+    PlayedAs played;
+    played.kind = KindOfFile(input).kind;
     const bool recording = played.kind == FileKind::Recording;
     played.options = arguments.PlayOptions(recording);
     played.fmOnly = arguments.Flag("--fm-only");

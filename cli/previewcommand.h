@@ -24,11 +24,12 @@ inline constexpr std::string_view kPreviewHelp =
     "  --rate HZ          samples per second, 8000 to 192000 (default 44100)\n"
     "  --channels N       an analysis' channels, 1 to 8 (default 8); a recording's FM channels,\n"
     "                     1 to 9 (default 9)\n"
-    "  --fm-only          a recording on the FM alone, the PSG left silent (for a game's own)\n"
+    "  --fm-only          a recording on the FM alone, leaving the PSG to a game\n"
     "  --unit N           an analysis' frame duration, 1/N s: 15, 20, 30 or 60 (default: what\n"
     "                     the file states; for a recording 60)\n"
     "  --volume PERCENT   an analysis' volume, 20 to 200 (default 100)\n"
-    "For a program text, --channels, --unit and --volume are usage errors.\n";
+    "For a program text, --channels, --unit and --volume are usage errors; --fm-only is one\n"
+    "for any file but a recording.\n";
 
 // varnolt preview ..., past the preamble. Returns the exit status.
 int RunPreviewCommand(CommandArguments& arguments);

@@ -1,6 +1,6 @@
-// The direct road from a recording: analysed in memory, finely (1/60 s by default: a
+// The road from a recording to the chip: analysed in memory, finely (1/60 s by default: a
 // cartridge has no memory to save), however many frames, and its own stream made of the
-// analysis as it is.
+// analysis as it is, on every voice the MSX has (speakingstream.h).
 #pragma once
 
 #include <cstdint>
@@ -25,8 +25,8 @@ struct RecordingStream {
     bool Made() const { return problem == audio::RecordingPartProblem::None && outcome.Succeeded(); }
 };
 
-// The recording at path analysed as analyse analyses it, but into kSpeakingPartials partials
-// a frame, at options.framesPerSecond (kRecordingFrameRate where the file's own is asked
+// The recording at path analysed as analyse analyses it, but into its kSpeakingPartials
+// loudest partials a frame (the loudest pick), at options.framesPerSecond (kRecordingFrameRate where the file's own is asked
 // for), up to kLongestAnalysisSeconds (longer is TooManyFrames), progress told as it goes;
 // then StreamOfRecordingFrames of it in memory, on the voices asked for. Throws
 // audio::SoundFileError where the recording cannot be read.

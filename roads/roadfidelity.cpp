@@ -82,20 +82,28 @@ RoadFidelity MeasureRoadFidelity(const std::string& recording, int framesPerSeco
     const int sampleRate = analysis.SampleRate();
     SpectralDistanceMeter reference(sampleRate, kLowestPlayableHz, kHighestPlayableHz);
     IntelligibilityMeter intelligible(sampleRate);
-    const RecordingFrames frames =
+    RecordingFrames frames =
         analysis.RunFrames([&](std::int64_t done, std::int64_t steps) { report(done, steps, 0, kShare / 2); },
                            [&](std::span<const double> samples) {
                                reference.AddReference(samples);
                                intelligible.AddReference(samples);
                            });
-    PartialFrames picked = frames.partials;
+    // What each road plays: the recording's own stream, as vgm and rom make it, then the
+    // programs of every channel count, as convert makes them (volume 100) of the analysis
+    // analyse makes, picked from the same peaks.
+    const ConversionOptions direct{.framesPerSecond = framesPerSecond, .channelCount = roads::kRecordingChannels};
+    msx::AnalysisStream stream;
+    if (const Outcome made = roads::StreamOfRecordingFrames(frames, direct, roads::RecordingVoices::FmAndPsg, stream);
+        !made.Succeeded()) {
+        fidelity.problem = OutcomeText(made);
+        return fidelity;
+    }
+    PartialFrames picked = std::move(frames.partials);
     const auto frameCount = static_cast<std::int64_t>(picked.size());
     PickPartials(picked, pick, sampleRate, kPartialsPerFrame,
                  [&](std::size_t f) { report(static_cast<std::int64_t>(f) + 1, frameCount, kShare / 2, kShare / 2); });
+    report(frameCount, frameCount, kShare / 2, kShare / 2);  // the loudest pick reports no frame
     const Analysis analysed = AnalysisOfPartialFrames(picked, framesPerSecond);
-
-    // What each road plays: the programs of every channel count, as convert makes them
-    // (volume 100), then the recording's own stream, as vgm and rom play it.
     std::vector<msx::ProgramScore> scores;
     scores.reserve(channelCounts.size());
     for (const int channelCount : channelCounts) {
@@ -107,13 +115,6 @@ RoadFidelity MeasureRoadFidelity(const std::string& recording, int framesPerSeco
             fidelity.problem = OutcomeText(made);
             return fidelity;
         }
-    }
-    const ConversionOptions direct{.framesPerSecond = framesPerSecond, .channelCount = roads::kRecordingChannels};
-    msx::AnalysisStream stream;
-    if (const Outcome made = roads::StreamOfRecordingFrames(frames, direct, roads::RecordingVoices::FmAndPsg, stream);
-        !made.Succeeded()) {
-        fidelity.problem = OutcomeText(made);
-        return fidelity;
     }
 
     // The second reading: every sound rendered side by side and measured against it, each

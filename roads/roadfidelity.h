@@ -24,7 +24,7 @@ struct ChannelFidelity {
 
 struct RoadFidelity {
     std::vector<ChannelFidelity> channels;  // in the order asked for
-    ChannelFidelity direct;                 // the analysis' own stream on eight channels, as vgm and rom play it
+    ChannelFidelity direct;                 // the recording's own stream, as vgm and rom make it
     std::string problem;                    // why it could not be measured; empty when it was
 };
 
@@ -32,8 +32,9 @@ struct RoadFidelity {
 // pick), the analysis converted as convert does (volume 100) for each channel count, each
 // program rendered as preview renders it at the recording's sample rate, its distance to
 // the recording over the octaves the MSX plays (32.7 to 8133.6 Hz) and its intelligibility
-// measured against the recording; then the same of the analysis' own register stream on
-// eight channels (the direct road). The recording is read twice: once by the analysis,
+// measured against the recording; then the same of the recording's own stream as vgm and
+// rom make it at framesPerSecond (StreamOfRecordingFrames: nine FM channels and the PSG,
+// from the same analysis' loudest peaks). The recording is read twice: once by the analysis,
 // whose reading the meters' first pass sees, and once beside every sound, all rendered side
 // by side. The analysis stays in memory. Throws SoundFileError when the recording cannot be
 // read. progress, when given, sees how far it is: the analysis and each sound as equal shares.

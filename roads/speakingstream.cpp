@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ay8910.h"
+#include "fmvoice.h"
 #include "partialframes.h"
 #include "psg.h"
 
@@ -42,15 +43,9 @@ constexpr double kNoiseFlatness = 0.5;
 // clean harmonics, where those would stand out.
 constexpr double kToneFlatness = 0.01;
 constexpr std::size_t kToneFlatnessBand = 1;
-// Band powers this far under the loudest partial's (about 70 dB) count as silence in the fit.
+// Band powers this far under the loudest partial's at volume 100 (about 70 dB) count as
+// silence in the fit.
 constexpr double kFitFloorPower = 1e-7;
-// The fundamental of a PSG tone at volume 15, in carriers: a square wave swinging over
-// kPsgFullVolumeInCarriers has 2/pi of that.
-constexpr double kToneFundamental = msx::kPsgFullVolumeInCarriers * 2.0 / std::numbers::pi;
-
-int BandOf(double hertz) {
-    return static_cast<int>(std::ranges::upper_bound(kBandEdgesHertz, hertz) - kBandEdgesHertz.begin());
-}
 
 // The share of the noise's power in each band, for each period: a random square wave that
 // changes at the noise's rate has the power density of a held sample, sinc^2, which falls
@@ -81,7 +76,7 @@ std::array<BandPowers, kNoisePeriods> NoiseBandShares(int sampleRate) {
 // more than half a step under volume 1's.
 int ToneVolume(double amplitude) {
     if (!(amplitude > 0)) return 0;
-    const double steps = 2.0 * std::log2(kToneFundamental / amplitude);  // 3 dB steps down from 15
+    const double steps = 2.0 * std::log2(msx::kPsgToneFundamentalInCarriers / amplitude);  // 3 dB steps down from 15
     const long volume = ay::kVolumeMask - std::lround(steps);
     return static_cast<int>(std::clamp(volume, 0L, static_cast<long>(ay::kVolumeMask)));
 }
@@ -91,6 +86,15 @@ std::optional<int> TonePeriod(double hertz) {
     const long period = std::lround(ay::kClock / 16.0 / hertz);
     if (period < 1 || period > kHighestTonePeriod) return std::nullopt;
     return static_cast<int>(period);
+}
+
+// The amplitude an FM channel plays a partial of amplitude (in carriers) at: the volume
+// register's step, 0 where it is keyed off.
+double FmAmplitude(const audio::Partial& partial, double carriers) {
+    const double amplitude = partial.amplitude * carriers;
+    if (!(amplitude > 0) || !msx::ChipPitchOfFrequency(partial.frequency)) return 0.0;
+    const int attenuation = msx::AttenuationOfDecibels(-20.0 * std::log10(amplitude));
+    return attenuation < 0 ? 0.0 : msx::RegisterAmplitude(attenuation);
 }
 
 // Writes the PSG's registers, each the first time and then only when its value changes.
@@ -104,7 +108,7 @@ public:
     }
     std::vector<msx::RegisterWrite> Finish(std::int64_t endSample) {
         for (int c = 0; c < ay::kChannels; ++c)
-            if (held_[ay::kVolume + c] > 0) Set(endSample, static_cast<std::uint8_t>(ay::kVolume + c), 0);
+            if (held_[ay::Volume(c)] > 0) Set(endSample, ay::Volume(c), 0);
         return std::move(writes_);
     }
 
@@ -120,10 +124,10 @@ private:
 // The noise's period and volume whose power, with the partials', comes nearest to the
 // power wanted in every band (squared differences of the logarithms); volume 0 for none.
 std::pair<int, int> FittedNoise(const BandPowers& partials, const BandPowers& wanted,
-                                const std::array<BandPowers, kNoisePeriods>& shares) {
+                                const std::array<BandPowers, kNoisePeriods>& shares, double floor) {
     double best = 0.0;
     for (std::size_t b = 0; b < partials.size(); ++b) {
-        const double d = std::log((partials[b] + kFitFloorPower) / (wanted[b] + kFitFloorPower));
+        const double d = std::log((partials[b] + floor) / (wanted[b] + floor));
         best += d * d;
     }
     std::pair<int, int> chosen{1, 0};
@@ -135,7 +139,7 @@ std::pair<int, int> FittedNoise(const BandPowers& partials, const BandPowers& wa
             double cost = 0.0;
             for (std::size_t b = 0; b < partials.size(); ++b) {
                 const double noise = shares[static_cast<std::size_t>(period)][b] * power;
-                const double d = std::log((partials[b] + noise + kFitFloorPower) / (wanted[b] + kFitFloorPower));
+                const double d = std::log((partials[b] + noise + floor) / (wanted[b] + floor));
                 cost += d * d;
             }
             if (cost < best) best = cost, chosen = {period, volume};
@@ -150,12 +154,17 @@ Outcome StreamOfRecordingFrames(const audio::RecordingFrames& frames, const Conv
                                 RecordingVoices voices, msx::AnalysisStream& made) {
     if (options.channelCount < 1 || options.channelCount > kRecordingChannels)
         throw std::invalid_argument("a recording plays on 1 to 9 FM channels");
+    if (frames.bands.size() != frames.partials.size() || frames.flatness.size() != frames.partials.size() ||
+        frames.sampleRate <= 0)
+        throw std::invalid_argument("every frame's bands and flatness, and the recording's rate");
     const Analysis analysis = audio::AnalysisOfPartialFrames(frames.partials, frames.framesPerSecond);
     // The levels are normalised to the analysis' loudest level field: carriers at
     // attenuation 0 are amplitudes of that much.
-    std::int32_t loudestField = 1;
+    std::int32_t loudestField = 0;
     for (const FrameRecord& frame : analysis.frames)
         for (const PartialEntry& partial : frame.partials) loudestField = std::max(loudestField, partial.level);
+    const bool partials = loudestField > 0;  // else nothing rises above the analyser's floor
+    loudestField = std::max(loudestField, 1);
     const double carriersPerAmplitude = audio::kLevelPerAmplitude / loudestField;
     const auto partialAt = [&](std::size_t f, int p) {
         const std::vector<audio::Partial>& frame = frames.partials[f];
@@ -177,8 +186,11 @@ Outcome StreamOfRecordingFrames(const audio::RecordingFrames& frames, const Conv
         return outcome;
     if (voices == RecordingVoices::FmOnly) return {OutcomeKind::Done};
 
-    // In carriers, volume applied: the partials the channels play, and the recording's band powers.
-    const double carriers = carriersPerAmplitude * options.volumePercent / kPercent;
+    // Powers in carriers squared, the volume applied: the partials' as the channels play
+    // them, and the recording's.
+    const double volume = options.volumePercent / kPercent;
+    const double carriers = carriersPerAmplitude * volume;
+    const double floor = kFitFloorPower * volume * volume;
     const std::int64_t samplesPerFrame = std::int64_t{msx::kSamplesPerTick} *
                                          (msx::kTicksPerSecond / made.framesPerSecond);
     const std::array<BandPowers, kNoisePeriods> shares = NoiseBandShares(frames.sampleRate);
@@ -189,32 +201,35 @@ Outcome StreamOfRecordingFrames(const audio::RecordingFrames& frames, const Conv
         const BandPowers& flatness = frames.flatness[f];
         const bool tones = flatness[kToneFlatnessBand] >= kToneFlatness;
         BandPowers played{};
-        for (int p = 0; p < options.channelCount + (tones ? kPsgToneChannels : 0); ++p) {
+        for (int p = 0; p < options.channelCount; ++p) {
             const audio::Partial partial = partialAt(f, p);
-            const double amplitude = partial.amplitude * carriers;
-            played[static_cast<std::size_t>(BandOf(partial.frequency))] += amplitude * amplitude / 2.0;
+            const double amplitude = FmAmplitude(partial, carriers);
+            played[audio::BandOf(partial.frequency)] += amplitude * amplitude / 2.0;
         }
         bool sounds = false;
         for (int c = 0; c < kPsgToneChannels; ++c) {
             const audio::Partial partial = partialAt(f, options.channelCount + c);
             const std::optional<int> period = TonePeriod(partial.frequency);
-            const int volume = tones && period ? ToneVolume(partial.amplitude * carriers) : 0;
-            if (volume > 0) {
-                psg.Set(sample, static_cast<std::uint8_t>(ay::kTonePeriodLow + 2 * c), *period & 0xFF);
-                psg.Set(sample, static_cast<std::uint8_t>(ay::kTonePeriodHigh + 2 * c), *period >> 8);
+            const int toneVolume = tones && period ? ToneVolume(partial.amplitude * carriers) : 0;
+            if (toneVolume > 0) {
+                psg.Set(sample, ay::TonePeriodLow(c), *period & 0xFF);
+                psg.Set(sample, ay::TonePeriodHigh(c), *period >> 8);
             }
-            psg.Set(sample, static_cast<std::uint8_t>(ay::kVolume + c), volume);
-            sounds = sounds || volume > 0;
+            psg.Set(sample, ay::Volume(c), toneVolume);
+            sounds = sounds || toneVolume > 0;
+            const double amplitude = msx::PsgVolumeLevel(toneVolume) * msx::kPsgToneFundamentalInCarriers;
+            played[audio::BandOf(partial.frequency)] += amplitude * amplitude / 2.0;
         }
         BandPowers wanted{};
         for (std::size_t b = 0; b < wanted.size(); ++b) {
             const double left = std::max(0.0, frames.bands[f][b] * carriers * carriers - played[b]);
             wanted[b] = played[b] + std::min(1.0, flatness[b] / kNoiseFlatness) * left;
         }
-        const auto [period, volume] = FittedNoise(played, wanted, shares);
-        if (volume > 0) psg.Set(sample, ay::kNoisePeriod, period);
-        psg.Set(sample, static_cast<std::uint8_t>(ay::kVolume + kNoiseChannel), volume);
-        if (sounds || volume > 0) made.soundingEndSample = std::max(made.soundingEndSample, sample + samplesPerFrame);
+        const auto [period, noiseVolume] = partials ? FittedNoise(played, wanted, shares, floor) : std::pair{1, 0};
+        if (noiseVolume > 0) psg.Set(sample, ay::kNoisePeriod, period);
+        psg.Set(sample, ay::Volume(kNoiseChannel), noiseVolume);
+        if (sounds || noiseVolume > 0)
+            made.soundingEndSample = std::max(made.soundingEndSample, sample + samplesPerFrame);
     }
     const std::vector<msx::RegisterWrite> psgWrites = psg.Finish(made.stream.endSample);
     // The FM's writes of an instant before the PSG's.

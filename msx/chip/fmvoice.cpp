@@ -197,16 +197,16 @@ std::int64_t SoundingTicks(const std::vector<ChannelScore>& channels) {
     return last;
 }
 
+bool HasPsgWrites(const RegisterStream& stream) {
+    return std::ranges::any_of(stream.writes, [](const RegisterWrite& write) { return write.chip == Chip::Psg; });
+}
+
 namespace {
 
 // The sample at the rate of an instant of the stream's clock.
 std::int64_t SampleAt(std::int64_t streamSample, int sampleRate) {
     return static_cast<std::int64_t>(
         std::llround(static_cast<double>(streamSample) * sampleRate / static_cast<double>(kStreamRate)));
-}
-
-bool HasPsgWrites(const RegisterStream& stream) {
-    return std::ranges::any_of(stream.writes, [](const RegisterWrite& write) { return write.chip == Chip::Psg; });
 }
 
 // The PSG's part of the mix. Its band-limiting makes it sound Psg::kLatencySamples after a

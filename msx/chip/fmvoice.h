@@ -36,6 +36,9 @@ struct RegisterStream {
     std::int64_t endSample = 0;         // where the music ends: the last channel's last tick
 };
 
+// Whether any write is the PSG's.
+bool HasPsgWrites(const RegisterStream& stream);
+
 // One note or rest of a channel, in the order played.
 struct ChannelEvent {
     double ticks = 0;   // length in 1/60 s, before rounding to whole ticks

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <numbers>
 #include <span>
 
 #include "ay8910.h"
@@ -19,6 +20,8 @@ namespace varnolt::msx {
 // mix them: the PSG channel swings over 2.35 times the carrier's amplitude (its fundamental
 // 1.50 times), so the PSG sits 7.4 dB over the FM in these units.
 inline constexpr double kPsgFullVolumeInCarriers = 2.35;
+// The fundamental of a tone at volume 15, in carriers: a square wave has 2/pi of its swing.
+inline constexpr double kPsgToneFundamentalInCarriers = kPsgFullVolumeInCarriers * 2.0 / std::numbers::pi;
 
 // Level i of the sixteen: 2^(-(15 - i) / 2), 1 at 15; 0 is silent.
 double PsgVolumeLevel(int volume);

@@ -198,9 +198,6 @@ std::int64_t StreamTicks(const msx::RegisterStream& stream) {
 void MeasureBetweenWrites(HeldTones& held, const std::vector<std::int64_t>& written,
                           const std::vector<std::vector<std::pair<std::int64_t, int>>>& volumes);
 
-// A PSG tone's fundamental at volume 15, in FM carriers at attenuation 0: 2/pi of its swing.
-constexpr double kPsgTonePeak = msx::kPsgFullVolumeInCarriers * 2.0 / std::numbers::pi;
-
 // The tones of a stream's channels 0 .. channelCount - 1, read from the registers alone: a
 // key let go and pressed again at one instant strikes a new tone. Each is measured over its
 // longest stretch without a write.
@@ -282,7 +279,7 @@ void MeasureBetweenWrites(HeldTones& held, const std::vector<std::int64_t>& writ
 
 // The PSG's tones in a stream, a channel each for A, B and C: runs of ticks at one period
 // while the mixer lets the tone through and the volume is above 0. Their attenuation is the
-// FM volume step nearest their fundamental (PsgTonePeak).
+// FM volume step nearest their fundamental (kPsgToneFundamentalInCarriers).
 HeldTones PsgTonesOfStream(const msx::RegisterStream& stream) {
     namespace psg = msx::ay8910;
     HeldTones held(psg::kChannels);
@@ -308,7 +305,10 @@ HeldTones PsgTonesOfStream(const msx::RegisterStream& stream) {
             std::vector<HeldTone>& tones = held[static_cast<std::size_t>(c)];
             const int now = sounding(c) ? period(c) : -1;
             if (write.reg == psg::Volume(c)) {
-                const double peak = msx::PsgVolumeLevel(write.value & psg::kVolumeMask) * kPsgTonePeak;
+                // Volume 0 is silent: the quietest step stands for it, as no tone sounds there.
+                const double peak =
+                    std::max(msx::PsgVolumeLevel(write.value & psg::kVolumeMask), msx::PsgVolumeLevel(1)) *
+                    msx::kPsgToneFundamentalInCarriers;
                 const int steps = static_cast<int>(std::lround(-20.0 * std::log10(peak) / 3.0));
                 if (!volumes[static_cast<std::size_t>(c)].empty() &&
                     volumes[static_cast<std::size_t>(c)].back().first == tick)

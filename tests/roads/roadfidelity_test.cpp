@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "analysisstream.h"
+#include "ay8910.h"
 #include "conversion.h"
 #include "fixtures.h"
 #include "intelligibility.h"
@@ -121,8 +122,9 @@ TEST(RoadFidelity, ReadsTheRecordingTwiceAndMeasuresEachSoundAsIfAlone) {
         roads::StreamOfRecording(path, direct, roads::RecordingVoices::FmAndPsg, nullptr);
     ASSERT_TRUE(made.Made());
     const msx::RegisterStream& stream = made.stream.stream;
-    ASSERT_TRUE(
-        std::ranges::any_of(stream.writes, [](const msx::RegisterWrite& w) { return w.chip == msx::Chip::Psg; }));
+    ASSERT_TRUE(std::ranges::any_of(stream.writes, [](const msx::RegisterWrite& w) {
+        return w.chip == msx::Chip::Psg && w.reg == msx::ay8910::Volume(2) && w.value > 0;
+    }));
     const auto channels = static_cast<std::size_t>(made.stream.fmChannels);
     const std::vector<double> sound = Collect([&](const msx::SampleSink& sink) {
         msx::RenderStreamInBlocks(stream, channels, msx::LoudestChannelSum(stream, channels), rate, sink);

@@ -159,5 +159,37 @@ TEST(SpeakingStream, TheFmIsTheDirectRoadsAndTheNinthChannelPlaysTheNextPartial)
     }
 }
 
+// The PSG's tones play the two partials after the FM channels' however many those are, and
+// its volumes follow --volume, as the FM's do; frames without their bands are refused.
+TEST(SpeakingStream, ThePsgFollowsTheChannelsAndTheVolume) {
+    const audio::RecordingFrames frames = FramesOf({{{0, kLoud, kLoud / 4}, 0.3}});
+    const auto made = [&](int channels, int volume) {
+        msx::AnalysisStream stream;
+        EXPECT_TRUE(StreamOfRecordingFrames(frames,
+                                            {.volumePercent = volume, .framesPerSecond = 60, .channelCount = channels},
+                                            RecordingVoices::FmAndPsg, stream)
+                        .Succeeded());
+        return PsgWritesOf(stream.stream);
+    };
+    const std::vector<msx::RegisterWrite> three = made(3, 100);
+    const long period = std::lround(ay::kClock / 16 / 800.0);  // partial four
+    EXPECT_EQ(HeldAt(three, ay::TonePeriodLow(0), 0), period & 0xFF);
+    EXPECT_EQ(HeldAt(three, ay::TonePeriodHigh(0), 0), period >> 8);
+
+    const std::vector<msx::RegisterWrite> full = made(9, 100);
+    const std::vector<msx::RegisterWrite> half = made(9, 50);
+    for (const std::uint8_t reg : {ay::Volume(0), ay::Volume(1), ay::Volume(2)}) {
+        ASSERT_GT(HeldAt(full, reg, 0), 2) << int{reg};
+        EXPECT_EQ(HeldAt(half, reg, 0), HeldAt(full, reg, 0) - 2) << int{reg};  // 6 dB, two steps
+    }
+
+    audio::RecordingFrames unmeasured = frames;
+    unmeasured.flatness.clear();
+    msx::AnalysisStream stream;
+    EXPECT_THROW(StreamOfRecordingFrames(unmeasured, {.framesPerSecond = 60, .channelCount = 9},
+                                         RecordingVoices::FmAndPsg, stream),
+                 std::invalid_argument);
+}
+
 }  // namespace
 }  // namespace varnolt::roads
