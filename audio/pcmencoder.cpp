@@ -1,0 +1,121 @@
+#include "pcmencoder.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "psg.h"
+
+namespace varnolt::audio {
+
+namespace {
+
+constexpr int kChannels = 3;
+constexpr int kPairs = PcmEncoder::kVolumes * PcmEncoder::kVolumes;
+
+// States are a x 256 + b x 16 + c. The written channel's volume, and the pair of the other
+// two (the higher channel's volume first) as an index 0-255.
+int VolumeOf(int state, int channel) { return state >> (4 * (2 - channel)) & 15; }
+
+int PairOf(int state, int channel) {
+    switch (channel) {
+        case 0: return state & 0xFF;
+        case 1: return (state >> 8) << 4 | (state & 15);
+        default: return state >> 4;
+    }
+}
+
+int StateOf(int pair, int volume, int channel) {
+    switch (channel) {
+        case 0: return volume << 8 | pair;
+        case 1: return (pair >> 4) << 8 | volume << 4 | (pair & 15);
+        default: return pair << 4 | volume;
+    }
+}
+
+const std::vector<double>& DacLevels() {
+    static const std::vector<double> levels = [] {
+        std::vector<double> all(PcmEncoder::kStates);
+        for (int s = 0; s < PcmEncoder::kStates; ++s) all[s] = PsgDacLevel(s >> 8, s >> 4 & 15, s & 15);
+        return all;
+    }();
+    return levels;
+}
+
+}  // namespace
+
+double PsgDacLevel(int a, int b, int c) {
+    return msx::PsgVolumeLevel(a) + msx::PsgVolumeLevel(b) + msx::PsgVolumeLevel(c);
+}
+
+PcmEncoder::PcmEncoder(VolumeSink sink)
+    : sink_(std::move(sink)), cost_(kStates, std::numeric_limits<double>::infinity()), next_(kStates) {
+    cost_[0] = 0.0;  // every channel at volume 0
+    back_.reserve(kLag + kBlock);
+    wantedKept_.reserve(kLag + kBlock);
+}
+
+void PcmEncoder::Add(std::span<const double> wanted) {
+    for (const double level : wanted) {
+        Step(level);
+        if (written_ - decided_ >= kLag + kBlock) Decide(kLag);
+    }
+}
+
+void PcmEncoder::Finish() { Decide(0); }
+
+void PcmEncoder::Step(double wanted) {
+    const int channel = static_cast<int>(written_ % kChannels);
+    // The best way into each pair of the other two channels' volumes, whatever the written
+    // channel held: every state of the pair comes from it.
+    std::array<std::uint8_t, kPairs>& back = back_.emplace_back();
+    std::array<double, kPairs> best;
+    for (int pair = 0; pair < kPairs; ++pair) {
+        double lowest = std::numeric_limits<double>::infinity();
+        std::uint8_t from = 0;
+        for (int volume = 0; volume < kVolumes; ++volume) {
+            const double cost = cost_[static_cast<std::size_t>(StateOf(pair, volume, channel))];
+            if (cost < lowest) {
+                lowest = cost;
+                from = static_cast<std::uint8_t>(volume);
+            }
+        }
+        best[pair] = lowest;
+        back[pair] = from;
+    }
+    const std::vector<double>& levels = DacLevels();
+    for (int state = 0; state < kStates; ++state) {
+        const double miss = wanted - levels[static_cast<std::size_t>(state)];
+        next_[static_cast<std::size_t>(state)] = best[static_cast<std::size_t>(PairOf(state, channel))] + miss * miss;
+    }
+    std::swap(cost_, next_);
+    wantedKept_.push_back(wanted);
+    ++written_;
+}
+
+void PcmEncoder::Decide(std::int64_t keep) {
+    const auto undecided = static_cast<std::size_t>(written_ - decided_);
+    if (undecided == 0) return;
+    const auto handed = undecided - static_cast<std::size_t>(std::min<std::int64_t>(keep, written_ - decided_));
+    // The best path's volumes, newest first, back to the oldest undecided write.
+    std::vector<std::uint8_t> volumes(undecided);
+    int state = static_cast<int>(std::ranges::min_element(cost_) - cost_.begin());
+    for (std::size_t i = undecided; i-- > 0;) {
+        const int channel = static_cast<int>((decided_ + static_cast<std::int64_t>(i)) % kChannels);
+        volumes[i] = static_cast<std::uint8_t>(VolumeOf(state, channel));
+        state = StateOf(PairOf(state, channel), back_[i][static_cast<std::size_t>(PairOf(state, channel))], channel);
+    }
+    volumes.resize(handed);
+    for (std::size_t i = 0; i < handed; ++i) {
+        const int channel = static_cast<int>((decided_ + static_cast<std::int64_t>(i)) % kChannels);
+        decidedVolumes_[static_cast<std::size_t>(channel)] = volumes[i];
+        const double miss = wantedKept_[i] - PsgDacLevel(decidedVolumes_[0], decidedVolumes_[1], decidedVolumes_[2]);
+        error_ += miss * miss;
+    }
+    back_.erase(back_.begin(), back_.begin() + static_cast<std::ptrdiff_t>(handed));
+    wantedKept_.erase(wantedKept_.begin(), wantedKept_.begin() + static_cast<std::ptrdiff_t>(handed));
+    decided_ += static_cast<std::int64_t>(handed);
+    sink_(volumes);
+}
+
+}  // namespace varnolt::audio
