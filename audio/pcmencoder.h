@@ -52,9 +52,9 @@ private:
     // For each write not yet handed on: for each of the 256 pairs of the other two
     // channels' volumes, the written channel's volume before it on the best path there.
     std::vector<std::array<std::uint8_t, kVolumes * kVolumes>> back_;
-    std::vector<double> wantedKept_;  // the wanted levels of the writes not yet handed on
-    std::int64_t written_ = 0;        // writes searched so far
-    std::int64_t decided_ = 0;        // writes handed on
+    std::vector<double> wantedKept_;                // the wanted levels of the writes not yet handed on
+    std::int64_t written_ = 0;                      // writes searched so far
+    std::int64_t decided_ = 0;                      // writes handed on
     std::array<std::uint8_t, 3> decidedVolumes_{};  // the channels' volumes after the writes handed on
     double error_ = 0.0;
 };

@@ -61,7 +61,8 @@ std::vector<double> Wobble(std::size_t length) {
 
 std::vector<std::uint8_t> Encode(const std::vector<double>& wanted, std::size_t blockLength, double& error) {
     std::vector<std::uint8_t> volumes;
-    PcmEncoder encoder([&](std::span<const std::uint8_t> decided) { volumes.insert(volumes.end(), decided.begin(), decided.end()); });
+    PcmEncoder encoder(
+        [&](std::span<const std::uint8_t> decided) { volumes.insert(volumes.end(), decided.begin(), decided.end()); });
     for (std::size_t at = 0; at < wanted.size(); at += blockLength) {
         encoder.Add(std::span(wanted).subspan(at, std::min(blockLength, wanted.size() - at)));
     }

@@ -32,12 +32,9 @@ PSG_DATA        equ 0A1h
 PSG_VOLUME_A    equ 8               ; 8-10: the channels' volumes
 BANK_AT_8000    equ 7000h           ; [OM]
 
-ENASLT          equ 0024h           ; [TH]
-RSLREG          equ 0138h
 BIOS_ID         equ 002Bh           ; [ID]
 MSX_VERSION     equ 002Dh
-EXPTBL          equ 0FCC1h          ; [TH]; SLTTBL at 0FCC5h
-JIFFY           equ 0FC9Eh
+JIFFY           equ 0FC9Eh          ; [TH]
 RG9SAV          equ 0FFE8h          ; [TH], [VDP]
 
 ; Work area in page 3. The shadow holds what each chip register was last given, 256-byte
@@ -58,30 +55,7 @@ LAST_JIFFY      equ 0C04Ch
 
 Init:
         di
-        ; Our slot, as page 1 has it, into page 2 too.
-        call RSLREG
-        rrca
-        rrca
-        and 3                       ; primary slot of page 1
-        ld c, a
-        ld b, 0
-        ld hl, EXPTBL
-        add hl, bc
-        ld a, (hl)
-        and 80h
-        jr z, PickedSlot            ; not expanded
-        or c
-        ld c, a
-        inc hl                      ; SLTTBL follows EXPTBL
-        inc hl
-        inc hl
-        inc hl
-        ld a, (hl)
-        and 0Ch                     ; its secondary slot for page 1
-PickedSlot:
-        or c
-        ld h, 80h
-        call ENASLT                 ; leaves interrupts off
+        include "slot.asm"          ; our slot into page 2 too
 
         ld a, 1
         ld (BANK), a
