@@ -30,7 +30,8 @@ std::int64_t PcmLongestSamples() {
 
 std::string PcmCartridge(int period, std::span<const std::uint8_t> volumes) {
     const auto player = std::ranges::find(kPcmPlayers, period, &PcmPlayerImage::period);
-    if (player == kPcmPlayers.end()) throw std::invalid_argument("no player takes " + std::to_string(period) + " cycles a sample");
+    if (player == kPcmPlayers.end())
+        throw std::invalid_argument("no player takes " + std::to_string(period) + " cycles a sample");
     if (volumes.empty()) throw std::invalid_argument("no samples");
     if (std::ranges::any_of(volumes, [](std::uint8_t v) { return v > 15; }))
         throw std::invalid_argument("a volume above 15");
@@ -45,9 +46,11 @@ std::string PcmCartridge(int period, std::span<const std::uint8_t> volumes) {
     const std::size_t after = units - 1;
     for (std::size_t i = 0; i < 3; ++i) image[kUnitsAt + i] = static_cast<char>(after >> (8 * i) & 0xFF);
     std::vector<std::uint8_t> padded(volumes.begin(), volumes.end());
-    while (padded.size() % kPcmSamplesPerUnit != 0) padded.push_back(padded.size() >= 3 ? padded[padded.size() - 3] : 0);
+    while (padded.size() % kPcmSamplesPerUnit != 0)
+        padded.push_back(padded.size() >= 3 ? padded[padded.size() - 3] : 0);
     for (std::size_t unit = 0; unit < units; ++unit) {
-        const std::size_t at = kRomBankBytes * (1 + unit / kPcmUnitsPerBank) + kPcmUnitBytes * (unit % kPcmUnitsPerBank);
+        const std::size_t at = kRomBankBytes * (1 + unit / kPcmUnitsPerBank) +
+                               kPcmUnitBytes * (unit % kPcmUnitsPerBank);
         for (std::size_t b = 0; b < kPcmUnitBytes; ++b) {
             const std::size_t n = unit * kPcmSamplesPerUnit + 2 * b;
             image[at + b] = static_cast<char>(padded[n] << 4 | padded[n + 1]);

@@ -27,6 +27,7 @@
 #include "fmvoice.h"
 #include "mmlwriter.h"
 #include "openmsxchip.h"
+#include "pcmcartridge.h"
 #include "programscore.h"
 #include "psg.h"
 #include "soundfile.h"
@@ -899,6 +900,39 @@ TEST(Chip, ACartridgeWritesThePsgInTheTickOfTheFm) {
         EXPECT_EQ(last.reg, Volume(c));
         EXPECT_EQ(last.value, 0);
     }
+}
+
+// The sample player on the machine: every volume written as the image holds it, each
+// exactly its period of the MSX's clock after the one before, across a bank switch.
+TEST(Chip, ASampleCartridgeWritesEverySampleInTime) {
+    const int period = msx::PcmPeriods()[1];
+    const std::size_t samples = std::size_t{msx::kPcmUnitsPerBank} * msx::kPcmSamplesPerUnit + 600;
+    std::vector<std::uint8_t> volumes(samples);
+    for (std::size_t n = 0; n < samples; ++n)
+        volumes[n] = static_cast<std::uint8_t>(std::lround(7.5 + 7.5 * std::sin(0.01 * static_cast<double>(n))));
+    ScratchFolder folder;
+    WriteFile(folder / "samples.rom", msx::PcmCartridge(period, volumes));
+    const double seconds = static_cast<double>(samples) / msx::PcmRateOfPeriod(period);
+    const ChipRecording chip =
+        RecordCartridgeOnChip(folder / "samples.rom", seconds, folder, Machine::At60Hz, 0xA1, 0xBF);
+    ASSERT_EQ(chip.problem, "");
+    std::vector<ChipRecording::PsgWrite> written;
+    std::ranges::copy_if(chip.psgWrites, std::back_inserter(written), [](const ChipRecording::PsgWrite& w) {
+        return w.reg >= msx::ay8910::kVolume && w.reg < msx::ay8910::kVolume + msx::ay8910::kChannels;
+    });
+    // The volumes at 0 first, the samples, the volumes at 0 at the end.
+    ASSERT_EQ(written.size(), 3 + samples + 3);
+    const double cycle = msx::kStreamRate / msx::kPcmClockHertz;  // in the log's samples
+    double worst = 0;
+    for (std::size_t n = 0; n < samples; ++n) {
+        const ChipRecording::PsgWrite& write = written[3 + n];
+        ASSERT_EQ(write.reg, msx::ay8910::kVolume + static_cast<int>(n % 3)) << n;
+        ASSERT_EQ(write.value, volumes[n]) << n;
+        if (n > 0) worst = std::max(worst, std::abs(write.sample - written[2 + n].sample - period * cycle));
+    }
+    std::printf("%zu samples at %.1f Hz: the worst interval off by %.3g cycles\n", samples,
+                msx::PcmRateOfPeriod(period), worst / cycle);
+    EXPECT_LT(worst / cycle, 0.01);
 }
 
 TEST(Chip, TenMinutesOnACartridge) {

@@ -121,11 +121,13 @@ inline ChipRecording RecordOnChip(const msx::RegisterStream& stream, const Scrat
     return RunOpenMsx(folder, ReplayScript(stream, folder / "chip.wav"));
 }
 
-// A cartridge run on the machine: recorded from the player's first chip write (tick 0) for
-// the given seconds and half a second more, every data write to either chip logged with its
-// time (the PSG's with the register selected before it).
+// A cartridge run on the machine: recorded from the player's first write to startPort (the
+// FM's address port: tick 0), of startValue where given (the sample player's mixer value at
+// the PSG's data port, A1h: the BIOS writes the PSG too), for the given seconds and half a
+// second more, every data write to either chip logged with its time (the PSG's with the
+// register selected before it).
 inline ChipRecording RecordCartridgeOnChip(const std::string& rom, double seconds, const ScratchFolder& folder,
-                                           Machine kind) {
+                                           Machine kind, int startPort = 0x7C, int startValue = -1) {
     const std::string log = folder / "writes.log";
     char length[32];
     std::snprintf(length, sizeof length, "%.3f", seconds + 0.5);
@@ -148,7 +150,10 @@ inline ChipRecording RecordCartridgeOnChip(const std::string& rom, double second
         " {record stop; close $::log; exit}\n"
         "}\n"
         "set ::psgRegister -1\n"
-        "set ::first [debug set_watchpoint write_io 0x7C {} first_write]\n"
+        "set ::first [debug set_watchpoint write_io " +
+        std::to_string(startPort) +
+        (startValue < 0 ? std::string(" {}") : " {$::wp_last_value == " + std::to_string(startValue) + "}") +
+        " first_write]\n"
         // A cartridge that never writes must not hang the test.
         "after time [expr {" +
         length + " + 60}] {exit}\n";
