@@ -131,6 +131,7 @@ int RunChipFileCommand(CommandArguments& arguments, ChipFileKind kind, Recording
     const FileKind inputKind = KindOfFile(input).kind;
     const bool recording = inputKind == FileKind::Recording;
     if (recording && !recordingToPlay) return kRunInCompanion;
+    arguments.Require(!arguments.Flag("--pcm"), Translated("--pcm plays a recording"));
     const ConversionOptions options = arguments.PlayOptions(recording);
     const bool direct = recording || inputKind == FileKind::AnalysisFile;
     if (!direct) arguments.RefusePlayOptions();

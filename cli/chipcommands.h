@@ -52,7 +52,8 @@ inline constexpr std::string_view kRomUsage =
     "       varnolt rom [-o OUT.rom] [--force] [--channels 1-8] [--unit 15|20|30|60] [--volume PERCENT]\n"
     "                   FILE.dat\n"
     "       varnolt rom [-o OUT.rom] [--force] [--channels 1-9] [--fm-only] [--unit 15|20|30|60]\n"
-    "                   [--volume PERCENT] RECORDING\n";
+    "                   [--volume PERCENT] RECORDING\n"
+    "       varnolt rom --pcm [-o OUT.rom] [--force] [--player-rate 7990|11048|15040] RECORDING\n";
 
 inline constexpr std::string_view kRomHelp =
     "rom writes a cartridge ROM that plays a program text's music on an MSX with MSX-MUSIC,\n"
@@ -62,7 +63,13 @@ inline constexpr std::string_view kRomHelp =
     "Given an analysis file, the cartridge plays the analysis itself, as vgm writes it: up\n"
     "to eight channels, exact pitches, the chip's whole volume range; the longest analysis\n"
     "fits. Given a recording, it analyses it first, as vgm does.\n"
-    "  -o, --output FILE  the ROM file (default: the input with .rom for its extension)\n" VARNOLT_CHIP_FILE_OPTIONS;
+    "  -o, --output FILE  the ROM file (default: the input with .rom for its extension)\n" VARNOLT_CHIP_FILE_OPTIONS
+    "With --pcm, the cartridge plays the recording's own samples instead: a Z80 player sets\n"
+    "the PSG's three volumes (a 4-bit-ish DAC) one after another, interrupts off, each sample\n"
+    "exactly its period of the MSX's clock after the last; 5.5 KB a second at 11048 Hz, all of\n"
+    "the CPU; up to 12.6 minutes (4 MB) at that rate.\n"
+    "  --pcm              the recording as samples through the PSG\n"
+    "  --player-rate HZ   their rate with --pcm: 7990, 11048 or 15040 (default 11048)\n";
 
 #undef VARNOLT_CHIP_FILE_OPTIONS
 

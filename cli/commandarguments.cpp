@@ -76,6 +76,7 @@ ConversionOptions CommandArguments::PlayOptions(bool recording) {
     options.channelCount = WholeNumber("--channels", 1, most, recording ? most : msx::kDefaultAnalysisChannels);
     if (!recording)
         Require(!Flag("--fm-only"), Translated("--fm-only is for a recording; other files play on the FM alone"));
+    Require(!Given("--player-rate"), Translated("--player-rate is for --pcm"));
     return options;
 }
 

@@ -44,14 +44,17 @@ constexpr std::string_view kConvertOptions[] = {"--volume", "--unit", "--channel
 constexpr std::string_view kCheckOptions[] = {"--memory"};
 constexpr std::string_view kAnalyseOptions[] = {"--unit",     "-o",      "--output",   "--min-freq",
                                                 "--max-freq", "--start", "--duration", "--pick"};
-constexpr std::string_view kPreviewOptions[] = {"-o", "--output", "--rate", "--channels", "--unit", "--volume"};
+constexpr std::string_view kPreviewOptions[] = {"-o",     "--output", "--rate",       "--channels",
+                                                "--unit", "--volume", "--player-rate"};
 constexpr std::string_view kFidelityOptions[] = {"--unit", "--pick"};
 constexpr std::string_view kPlotOptions[] = {"--unit", "--channels", "--start", "--duration", "-o", "--output"};
 constexpr std::string_view kChipFileOptions[] = {"-o", "--output", "--channels", "--unit", "--volume"};
+constexpr std::string_view kRomOptions[] = {"-o", "--output", "--channels", "--unit", "--volume", "--player-rate"};
 // What the commands that write a file of their own take: see OutputMayBeWritten.
 constexpr std::string_view kOutputFlags[] = {"--force"};
-// And those that play a recording's own stream.
+// And those that play a recording's own stream; rom and preview play its samples too.
 constexpr std::string_view kPlayFlags[] = {"--force", "--fm-only"};
+constexpr std::string_view kSampleFlags[] = {"--force", "--fm-only", "--pcm"};
 constexpr std::span<const std::string_view> kNoFlags;
 
 // A help with no figures to fill in, translated as it stands.
@@ -66,12 +69,12 @@ const Command kCommands[] = {
     {"check", kCheckUsage, CheckHelp, kCheckOptions, kNoFlags, "FILE", false, IN_VARNOLT(RunCheckCommand)},
     {"analyse", kAnalyseUsage, AnalyseHelp, kAnalyseOptions, kOutputFlags, "INPUT", true,
      IN_COMPANION(RunAnalyseCommand)},
-    {"preview", kPreviewUsage, TranslatedHelp<kPreviewHelp>, kPreviewOptions, kPlayFlags, "FILE", true,
+    {"preview", kPreviewUsage, TranslatedHelp<kPreviewHelp>, kPreviewOptions, kSampleFlags, "FILE", true,
      IN_COMPANION(RunPreviewCommand)},
     {"plot", PlotUsage(), PlotHelp, kPlotOptions, kOutputFlags, "FILE", true, IN_VARNOLT(RunPlotCommand)},
     {"vgm", kVgmUsage, TranslatedHelp<kVgmHelp>, kChipFileOptions, kPlayFlags, "FILE", true,
      RECORDINGS_IN_COMPANION(RunVgmCommand, RunVgmCommandOnRecordings)},
-    {"rom", kRomUsage, TranslatedHelp<kRomHelp>, kChipFileOptions, kPlayFlags, "FILE", true,
+    {"rom", kRomUsage, TranslatedHelp<kRomHelp>, kRomOptions, kSampleFlags, "FILE", true,
      RECORDINGS_IN_COMPANION(RunRomCommand, RunRomCommandOnRecordings)},
     {"fidelity", kFidelityUsage, FidelityHelp, kFidelityOptions, kNoFlags, "RECORDING", true,
      IN_COMPANION(RunFidelityCommand)},

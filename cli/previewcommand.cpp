@@ -16,6 +16,7 @@
 #include "inputfiles.h"
 #include "language.h"
 #include "paths.h"
+#include "pcmcommands.h"
 #include "programpreview.h"
 #include "progress.h"
 #include "recordingcommands.h"
@@ -97,6 +98,7 @@ int Preview(const std::string& input, const OutputFile& output, int rate, const 
 }  // namespace
 
 int RunPreviewCommand(CommandArguments& arguments) {
+    if (arguments.Flag("--pcm")) return RunPcmPreviewCommand(arguments);
     const std::vector<std::string>& inputs = arguments.Operands();
     const int rate = arguments.WholeNumber("--rate", kLowestRate, kHighestRate, kDefaultRate);
     const std::optional<std::string> givenOutput = arguments.Output();

@@ -12,7 +12,9 @@ inline constexpr std::string_view kPreviewUsage =
     "       varnolt preview [-o OUT.wav] [--force] [--rate HZ] [--channels 1-8] [--unit 15|20|30|60]\n"
     "                       [--volume PERCENT] FILE.dat\n"
     "       varnolt preview [-o OUT.wav] [--force] [--rate HZ] [--channels 1-9] [--fm-only]\n"
-    "                       [--unit 15|20|30|60] [--volume PERCENT] RECORDING\n";
+    "                       [--unit 15|20|30|60] [--volume PERCENT] RECORDING\n"
+    "       varnolt preview --pcm [-o OUT.wav] [--force] [--rate HZ] [--player-rate 7990|11048|15040]\n"
+    "                       RECORDING\n";
 
 inline constexpr std::string_view kPreviewHelp =
     "preview plays a program text as the MSX-MUSIC FM channels would, into a WAV file.\n"
@@ -29,7 +31,10 @@ inline constexpr std::string_view kPreviewHelp =
     "                     the file states; for a recording 60)\n"
     "  --volume PERCENT   an analysis' volume, 20 to 200 (default 100)\n"
     "For a program text, --channels, --unit and --volume are usage errors; --fm-only is one\n"
-    "for any file but a recording.\n";
+    "for any file but a recording.\n"
+    "With --pcm, it plays a recording's samples as rom --pcm makes them.\n"
+    "  --pcm              the recording as samples through the PSG, as rom --pcm plays them\n"
+    "  --player-rate HZ   their rate with --pcm: 7990, 11048 or 15040 (default 11048)\n";
 
 // varnolt preview ..., past the preamble. Returns the exit status.
 int RunPreviewCommand(CommandArguments& arguments);

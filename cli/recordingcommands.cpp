@@ -4,8 +4,10 @@
 #include <utility>
 
 #include "chipcommands.h"
+#include "commandarguments.h"
 #include "commandline.h"
 #include "language.h"
+#include "pcmcommands.h"
 #include "progress.h"
 #include "recordingstream.h"
 #include "soundfile.h"
@@ -51,6 +53,7 @@ int RunVgmCommandOnRecordings(CommandArguments& arguments) {
 }
 
 int RunRomCommandOnRecordings(CommandArguments& arguments) {
+    if (arguments.Flag("--pcm")) return RunPcmRomCommand(arguments);
     return RunChipFileCommand(arguments, ChipFileKind::Rom, RecordingToPlay);
 }
 

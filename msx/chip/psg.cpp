@@ -87,12 +87,12 @@ Psg::Psg(int sampleRate, double scale) : scale_(scale), tickSamples_(sampleRate 
     StepTable();  // made now rather than in the first Render
 }
 
-void Psg::Write(std::uint8_t reg, std::uint8_t value) {
+void Psg::Write(std::uint8_t reg, std::uint8_t value, double atFraction) {
     if (reg >= kSoundRegisterCount) return;
     registers_[reg] = value;
     // A volume or the mixer changes the output at once; the periods from the next step.
     const double level = MixedLevel();
-    if (level != level_) AddStep(level - level_, 0.0);
+    if (level != level_) AddStep(level - level_, atFraction);
     level_ = level;
 }
 

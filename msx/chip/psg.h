@@ -42,8 +42,9 @@ public:
     Psg(int sampleRate, double scale);
 
     // Registers 0-13 as the chip takes them; others are ignored. A write takes effect at
-    // the start of the next sample rendered.
-    void Write(std::uint8_t reg, std::uint8_t value);
+    // atFraction (0 to 1) of the next sample rendered: a volume or the mixer there, the
+    // periods from the chip's next step.
+    void Write(std::uint8_t reg, std::uint8_t value, double atFraction = 0.0);
 
     // Adds the next addInto.size() samples to addInto; how they are cut into calls changes
     // none of them.

@@ -1,0 +1,138 @@
+#include "pcmroad.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+#include "ay8910.h"
+#include "highpass.h"
+#include "pcmcartridge.h"
+#include "pcmencoder.h"
+#include "psg.h"
+#include "resampler.h"
+#include "soundfile.h"
+
+namespace varnolt::roads {
+
+namespace {
+
+namespace ay = msx::ay8910;
+
+constexpr std::size_t kReadBlock = std::size_t{1} << 15;
+// The recording's silence is put at this DAC level (of 0 to 3), its loudest sample this far
+// from it: the DAC's levels lie close near 0 and far apart near 3, so the sound sits low in
+// the range, its rare loudest troughs clipped at 0 (measured clearest on the tuning speech:
+// 0.968 against 0.965 at 1.0, 0.949 at 1.5).
+constexpr double kPcmCentre = 0.7;
+constexpr double kPcmSwing = 1.0;
+// The preview's tail after the last write, for the high-pass to settle.
+constexpr double kTailSeconds = 0.05;
+
+void CheckPeriod(int period) {
+    const std::vector<int> periods = msx::PcmPeriods();
+    if (std::ranges::find(periods, period) == periods.end())
+        throw std::invalid_argument("no player takes " + std::to_string(period) + " cycles a sample");
+}
+
+}  // namespace
+
+PcmSamples PcmOfRecording(const std::string& path, int period, const PcmProgressFunction& progress) {
+    CheckPeriod(period);
+    PcmSamples made;
+    made.period = period;
+    audio::MonoSoundReader reader(path);
+    const audio::SoundInfo& info = reader.Info();
+    made.recordingSeconds = static_cast<double>(info.frames) / info.sampleRate;
+    const int rate = static_cast<int>(std::lround(msx::PcmRateOfPeriod(period)));
+    if (made.recordingSeconds * rate > static_cast<double>(msx::PcmLongestSamples())) {
+        made.tooLong = true;
+        return made;
+    }
+    const std::int64_t total = 2 * info.frames;
+    std::int64_t done = 0;
+    std::vector<double> block(kReadBlock);
+    double loudest = 0;
+    for (std::size_t got = 0; (got = reader.Read(block.data(), block.size())) > 0;) {
+        for (std::size_t i = 0; i < got; ++i) loudest = std::max(loudest, std::abs(block[i]));
+        done += static_cast<std::int64_t>(got);
+        if (progress) progress(done, total);
+    }
+    const double gain = loudest > 0 ? kPcmSwing / loudest : 0.0;
+
+    reader.SeekTo(0);
+    audio::Resampler resampler(info.sampleRate, rate);
+    std::vector<double> resampled;
+    double squaredError = 0;
+    audio::PcmEncoder encoder([&](std::span<const std::uint8_t> volumes) {
+        made.volumes.insert(made.volumes.end(), volumes.begin(), volumes.end());
+    });
+    const auto encode = [&] {
+        for (double& sample : resampled) sample = kPcmCentre + gain * sample;
+        encoder.Add(resampled);
+        resampled.clear();
+    };
+    for (std::size_t got = 0; (got = reader.Read(block.data(), block.size())) > 0;) {
+        resampler.Add(std::span(block).first(got), resampled);
+        encode();
+        done += static_cast<std::int64_t>(got);
+        if (progress) progress(done, total);
+    }
+    resampler.Finish(resampled);
+    encode();
+    encoder.Finish();
+    squaredError = encoder.Error();
+    if (!made.volumes.empty()) made.rmsError = std::sqrt(squaredError / static_cast<double>(made.volumes.size()));
+    return made;
+}
+
+std::int64_t RenderedPcmLength(std::size_t volumeCount, int period, int sampleRate) {
+    const double seconds = static_cast<double>(volumeCount) * period / msx::kPcmClockHertz + kTailSeconds;
+    return static_cast<std::int64_t>(std::ceil(seconds * sampleRate));
+}
+
+void RenderPcmInBlocks(std::span<const std::uint8_t> volumes, int period, int sampleRate,
+                       const msx::SampleSink& sink) {
+    CheckPeriod(period);
+    // A channel at volume 15 swings over a third of the mix's room: the three at once fit.
+    msx::Psg psg(sampleRate, 1.0 / (3 * msx::kMixHeadroom));
+    psg.Write(ay::kMixer, ay::kMixerOfTheMsx | 0x3F);
+    msx::HighPass highPass(sampleRate);
+    // The model sounds kLatencySamples after a write: the first that many are dropped.
+    std::vector<double> ahead(msx::Psg::kLatencySamples);
+    psg.Render(ahead);
+    const std::int64_t length = RenderedPcmLength(volumes.size(), period, sampleRate);
+    const double samplesPerWrite = period * static_cast<double>(sampleRate) / msx::kPcmClockHertz;
+    std::vector<double> block;
+    std::int64_t rendered = 0;  // of the sound, where the next block starts
+    std::size_t next = 0;       // the next write
+    while (rendered < length) {
+        const std::int64_t end = std::min<std::int64_t>(length, rendered + static_cast<std::int64_t>(msx::kRenderBlockSamples));
+        block.assign(static_cast<std::size_t>(end - rendered), 0.0);
+        std::int64_t at = rendered;
+        while (at < end) {
+            // Every write whose time falls in sample at, then the samples up to the next's.
+            for (; next <= volumes.size(); ++next) {
+                const double when = static_cast<double>(next) * samplesPerWrite;
+                if (static_cast<std::int64_t>(when) > at) break;
+                // After the last sample the player sets every volume to 0.
+                if (next == volumes.size()) {
+                    for (int c = 0; c < ay::kChannels; ++c) psg.Write(ay::Volume(c), 0, when - std::floor(when));
+                } else {
+                    psg.Write(ay::Volume(static_cast<int>(next % 3)), volumes[next], when - std::floor(when));
+                }
+            }
+            std::int64_t until = end;
+            if (next <= volumes.size())
+                until = std::min(end, static_cast<std::int64_t>(static_cast<double>(next) * samplesPerWrite));
+            until = std::max(until, at + 1);
+            psg.Render(std::span(block).subspan(static_cast<std::size_t>(at - rendered), static_cast<std::size_t>(until - at)));
+            at = until;
+        }
+        highPass.Finish(block);
+        sink(block);
+        rendered = end;
+    }
+}
+
+}  // namespace varnolt::roads
