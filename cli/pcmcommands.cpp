@@ -33,7 +33,8 @@ constexpr int kHighestPreviewRate = 192000;
 // The player's rates, whole hertz, each for its period.
 std::vector<int> PlayerRates() {
     std::vector<int> rates;
-    for (const int period : msx::PcmPeriods()) rates.push_back(static_cast<int>(std::lround(msx::PcmRateOfPeriod(period))));
+    for (const int period : msx::PcmPeriods())
+        rates.push_back(static_cast<int>(std::lround(msx::PcmRateOfPeriod(period))));
     return rates;
 }
 
@@ -42,9 +43,11 @@ std::vector<int> PlayerRates() {
 std::optional<int> PlayerPeriod(CommandArguments& arguments, const std::string& input) {
     arguments.Require(KindOfFile(input).kind == FileKind::Recording, Translated("--pcm plays a recording"));
     for (const char* option : {"--channels", "--unit", "--volume"}) {
-        arguments.Require(!arguments.Given(option), Format("%1 is not for --pcm: the samples play as recorded", {option}));
+        arguments.Require(!arguments.Given(option),
+                          Format("%1 is not for --pcm: the samples play as recorded", {option}));
     }
-    arguments.Require(!arguments.Flag("--fm-only"), Format("%1 is not for --pcm: the samples play as recorded", {"--fm-only"}));
+    arguments.Require(!arguments.Flag("--fm-only"),
+                      Format("%1 is not for --pcm: the samples play as recorded", {"--fm-only"}));
     const std::vector<int> rates = PlayerRates();
     const int rate = arguments.Choice("--player-rate", rates,
                                       static_cast<int>(std::lround(msx::PcmRateOfPeriod(roads::kDefaultPcmPeriod))));
@@ -108,10 +111,10 @@ int RunPcmRomCommand(CommandArguments& arguments) {
             PrintOutcome(written, InputToOutput(input, output) + ": ");
             return kExitFailed;
         }
-        const std::string line = Format("%1 \u2192 %2: %3 s of samples at %4 Hz, %5 KB",
-                                        {input, output, SampleSeconds(*samples),
-                                         std::to_string(std::lround(msx::PcmRateOfPeriod(*period))),
-                                         std::to_string((image.size() + 1023) / 1024)});
+        const std::string line =
+            Format("%1 \u2192 %2: %3 s of samples at %4 Hz, %5 KB",
+                   {input, output, SampleSeconds(*samples), std::to_string(std::lround(msx::PcmRateOfPeriod(*period))),
+                    std::to_string((image.size() + 1023) / 1024)});
         std::printf("%s\n", line.c_str());
         status = kExitSuccess;
     } catch (const std::bad_alloc&) {
@@ -160,9 +163,9 @@ int RunPcmPreviewCommand(CommandArguments& arguments) {
             PrintOutcome(written, InputToOutput(input, output) + ": ");
             return kExitFailed;
         }
-        const std::string line =
-            Format("%1 \u2192 %2: %3 s of samples at %4 Hz",
-                   {input, output, SampleSeconds(*samples), std::to_string(std::lround(msx::PcmRateOfPeriod(*period)))});
+        const std::string line = Format(
+            "%1 \u2192 %2: %3 s of samples at %4 Hz",
+            {input, output, SampleSeconds(*samples), std::to_string(std::lround(msx::PcmRateOfPeriod(*period)))});
         std::printf("%s\n", line.c_str());
         status = kExitSuccess;
     } catch (const std::bad_alloc&) {

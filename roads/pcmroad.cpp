@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <stdexcept>
 #include <vector>
 
@@ -28,6 +29,14 @@ constexpr double kPcmCentre = 0.7;
 constexpr double kPcmSwing = 1.0;
 // The preview's tail after the last write, for the high-pass to settle.
 constexpr double kTailSeconds = 0.05;
+
+// 0 to 1 and back: a raised cosine over the first and the last rampLength of length.
+double Ramp(std::int64_t n, std::int64_t length, std::int64_t rampLength) {
+    const std::int64_t fromAnEnd = std::min(n, length - 1 - n);
+    if (fromAnEnd >= rampLength) return 1.0;
+    if (fromAnEnd < 0) return 0.0;
+    return 0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(fromAnEnd) / static_cast<double>(rampLength));
+}
 
 void CheckPeriod(int period) {
     const std::vector<int> periods = msx::PcmPeriods();
@@ -67,8 +76,11 @@ PcmSamples PcmOfRecording(const std::string& path, int period, const PcmProgress
     audio::PcmEncoder encoder([&](std::span<const std::uint8_t> volumes) {
         made.volumes.insert(made.volumes.end(), volumes.begin(), volumes.end());
     });
+    const std::int64_t length = info.frames * rate / info.sampleRate;
+    const auto rampLength = static_cast<std::int64_t>(kPcmRampSeconds * rate);
+    std::int64_t n = 0;
     const auto encode = [&] {
-        for (double& sample : resampled) sample = kPcmCentre + gain * sample;
+        for (double& sample : resampled) sample = kPcmCentre * Ramp(n++, length, rampLength) + gain * sample;
         encoder.Add(resampled);
         resampled.clear();
     };
@@ -91,8 +103,7 @@ std::int64_t RenderedPcmLength(std::size_t volumeCount, int period, int sampleRa
     return static_cast<std::int64_t>(std::ceil(seconds * sampleRate));
 }
 
-void RenderPcmInBlocks(std::span<const std::uint8_t> volumes, int period, int sampleRate,
-                       const msx::SampleSink& sink) {
+void RenderPcmInBlocks(std::span<const std::uint8_t> volumes, int period, int sampleRate, const msx::SampleSink& sink) {
     CheckPeriod(period);
     // A channel at volume 15 swings over a third of the mix's room: the three at once fit.
     msx::Psg psg(sampleRate, 1.0 / (3 * msx::kMixHeadroom));
@@ -107,7 +118,8 @@ void RenderPcmInBlocks(std::span<const std::uint8_t> volumes, int period, int sa
     std::int64_t rendered = 0;  // of the sound, where the next block starts
     std::size_t next = 0;       // the next write
     while (rendered < length) {
-        const std::int64_t end = std::min<std::int64_t>(length, rendered + static_cast<std::int64_t>(msx::kRenderBlockSamples));
+        const std::int64_t end =
+            std::min<std::int64_t>(length, rendered + static_cast<std::int64_t>(msx::kRenderBlockSamples));
         block.assign(static_cast<std::size_t>(end - rendered), 0.0);
         std::int64_t at = rendered;
         while (at < end) {
@@ -126,7 +138,8 @@ void RenderPcmInBlocks(std::span<const std::uint8_t> volumes, int period, int sa
             if (next <= volumes.size())
                 until = std::min(end, static_cast<std::int64_t>(static_cast<double>(next) * samplesPerWrite));
             until = std::max(until, at + 1);
-            psg.Render(std::span(block).subspan(static_cast<std::size_t>(at - rendered), static_cast<std::size_t>(until - at)));
+            psg.Render(std::span(block).subspan(static_cast<std::size_t>(at - rendered),
+                                                static_cast<std::size_t>(until - at)));
             at = until;
         }
         highPass.Finish(block);

@@ -16,6 +16,9 @@ namespace varnolt::roads {
 
 // The player offered by default: 324 cycles a sample, 11048 Hz.
 inline constexpr int kDefaultPcmPeriod = 324;
+// The DAC rises from 0 (where the player starts and ends) to the silence's level over this
+// long, and falls back at the end, so that neither end clicks.
+inline constexpr double kPcmRampSeconds = 0.05;
 
 struct PcmSamples {
     bool tooLong = false;  // more samples than the cartridge holds; then there are none
@@ -37,8 +40,7 @@ PcmSamples PcmOfRecording(const std::string& path, int period, const PcmProgress
 // at those volumes, each write period cycles of the MSX's clock after the one before,
 // through the PSG's model and the output's high-pass, mixed so that the DAC's whole range
 // fits in full scale; handed to sink in blocks.
-void RenderPcmInBlocks(std::span<const std::uint8_t> volumes, int period, int sampleRate,
-                       const msx::SampleSink& sink);
+void RenderPcmInBlocks(std::span<const std::uint8_t> volumes, int period, int sampleRate, const msx::SampleSink& sink);
 // How many samples that makes: to the last write's period, then the high-pass' tail.
 std::int64_t RenderedPcmLength(std::size_t volumeCount, int period, int sampleRate);
 

@@ -25,9 +25,11 @@
 #include "fftplan.h"
 #include "fixtures.h"
 #include "fmvoice.h"
+#include "intelligibility.h"
 #include "mmlwriter.h"
 #include "openmsxchip.h"
 #include "pcmcartridge.h"
+#include "pcmroad.h"
 #include "programscore.h"
 #include "psg.h"
 #include "soundfile.h"
@@ -933,6 +935,66 @@ TEST(Chip, ASampleCartridgeWritesEverySampleInTime) {
     std::printf("%zu samples at %.1f Hz: the worst interval off by %.3g cycles\n", samples,
                 msx::PcmRateOfPeriod(period), worst / cycle);
     EXPECT_LT(worst / cycle, 0.01);
+}
+
+// A sentence through the sample road: openMSX, playing the cartridge, sounds as the
+// preview does (STOI between them at least 0.95, each frame's level within 1 dB).
+TEST(Chip, ASpokenSentenceAsSamples) {
+    const std::string espeak = ProgramOnPath("espeak-ng");
+    ASSERT_FALSE(espeak.empty()) << "espeak-ng is not installed (scripts/install-deps installs it)";
+    ScratchFolder folder;
+    const std::string wav = folder / "said.wav";
+    ASSERT_EQ(RunProcess({espeak, "-w", wav, "She sells sea shells, fresh fish and six thistles."}).status, 0);
+    for (const char* command : {"rom", "preview"}) {
+        const ProcessResult made = Varnolt({command, "--pcm", wav});
+        ASSERT_EQ(made.status, 0) << made.err;
+        std::printf("%s", made.out.substr(made.out.find("said")).c_str());
+    }
+    int rate = 0;
+    const std::vector<double> preview = audio::ReadWholeMono(folder / "said.preview.wav", rate);
+    ASSERT_EQ(rate, kRate);
+    const ChipRecording chip = RecordCartridgeOnChip(folder / "said.rom", static_cast<double>(preview.size()) / kRate,
+                                                     folder, Machine::At60Hz, 0xA1, 0xBF);
+    ASSERT_EQ(chip.problem, "");
+    // The chip's recording starts at the mixer's write, the samples a few cycles later: the
+    // delay where the two correlate best, within a few milliseconds.
+    std::size_t delay = 0;
+    double best = -1e300;
+    for (std::size_t lag = 0; lag < 200 && lag + preview.size() <= chip.samples.size(); ++lag) {
+        double sum = 0;
+        for (std::size_t n = 0; n < preview.size(); n += 4) sum += preview[n] * chip.samples[n + lag];
+        if (sum > best) best = sum, delay = lag;
+    }
+    ASSERT_GE(chip.samples.size(), delay + preview.size());
+    const std::vector<double> aligned(chip.samples.begin() + static_cast<std::ptrdiff_t>(delay),
+                                      chip.samples.begin() + static_cast<std::ptrdiff_t>(delay + preview.size()));
+    audio::IntelligibilityMeter meter(kRate);
+    meter.AddReference(preview);
+    meter.AddBoth(preview, aligned);
+    const std::optional<double> stoi = meter.Result();
+    ASSERT_TRUE(stoi.has_value());
+    // Each frame's level above -40 dBFS, against the preview's, the median difference taken
+    // off (the preview's scale is its own). The frames of the DAC's rise and fall at either
+    // end are left out: what sounds there is the output high-pass' answer to them, not a level.
+    const auto ramp = static_cast<std::size_t>(roads::kPcmRampSeconds * kRate) + kFrameSamples;
+    std::vector<double> differences;
+    // The preview's tail after the last sample is about as long as the fall.
+    for (std::size_t at = ramp; at + kFrameSamples + 2 * ramp <= preview.size(); at += kFrameSamples) {
+        const double chipDb = Decibels(Rms(aligned, at, kFrameSamples));
+        if (chipDb > kQuietDbfs) differences.push_back(chipDb - Decibels(Rms(preview, at, kFrameSamples)));
+    }
+    ASSERT_FALSE(differences.empty());
+    std::vector<double> sorted = differences;
+    std::ranges::sort(sorted);
+    const double gain = sorted[sorted.size() / 2];
+    double worst = 0;
+    for (const double difference : differences) worst = std::max(worst, std::abs(difference - gain));
+    std::printf(
+        "said.rom: %.2f s, chip %zu samples later, %+.2f dB louder; %zu frames above %.0f dBFS, the worst "
+        "%.2f dB off; STOI against the preview %.3f\n",
+        static_cast<double>(preview.size()) / kRate, delay, gain, differences.size(), kQuietDbfs, worst, *stoi);
+    EXPECT_GE(*stoi, 0.95);
+    EXPECT_LE(worst, kLevelBoundDb);
 }
 
 TEST(Chip, TenMinutesOnACartridge) {
