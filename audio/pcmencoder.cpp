@@ -48,8 +48,13 @@ double PsgDacLevel(int a, int b, int c) {
     return msx::PsgVolumeLevel(a) + msx::PsgVolumeLevel(b) + msx::PsgVolumeLevel(c);
 }
 
-PcmEncoder::PcmEncoder(VolumeSink sink)
-    : sink_(std::move(sink)), cost_(kStates, std::numeric_limits<double>::infinity()), next_(kStates) {
+PcmEncoder::PcmEncoder(VolumeSink sink, double shaping)
+    : sink_(std::move(sink)),
+      shaping_(shaping),
+      cost_(kStates, std::numeric_limits<double>::infinity()),
+      next_(kStates),
+      miss_(kStates),
+      nextMiss_(kStates) {
     cost_[0] = 0.0;  // every channel at volume 0
     back_.reserve(kLag + kBlock);
     wantedKept_.reserve(kLag + kBlock);
@@ -66,27 +71,54 @@ void PcmEncoder::Finish() { Decide(0); }
 
 void PcmEncoder::Step(double wanted) {
     const int channel = static_cast<int>(written_ % kChannels);
-    // The best way into each pair of the other two channels' volumes, whatever the written
-    // channel held: every state of the pair comes from it.
-    std::array<std::uint8_t, kPairs>& back = back_.emplace_back();
-    std::array<double, kPairs> best;
-    for (int pair = 0; pair < kPairs; ++pair) {
-        double lowest = std::numeric_limits<double>::infinity();
-        std::uint8_t from = 0;
-        for (int volume = 0; volume < kVolumes; ++volume) {
-            const double cost = cost_[static_cast<std::size_t>(StateOf(pair, volume, channel))];
-            if (cost < lowest) {
-                lowest = cost;
-                from = static_cast<std::uint8_t>(volume);
-            }
-        }
-        best[pair] = lowest;
-        back[pair] = from;
-    }
+    std::vector<std::uint8_t>& back = back_.emplace_back(kStates);
     const std::vector<double>& levels = DacLevels();
-    for (int state = 0; state < kStates; ++state) {
-        const double miss = wanted - levels[static_cast<std::size_t>(state)];
-        next_[static_cast<std::size_t>(state)] = best[static_cast<std::size_t>(PairOf(state, channel))] + miss * miss;
+    if (shaping_ == 0.0) {
+        // The best way into each pair of the other two channels' volumes, whatever the
+        // written channel held: every state of the pair comes from it.
+        std::array<double, kPairs> best;
+        std::array<std::uint8_t, kPairs> from;
+        for (int pair = 0; pair < kPairs; ++pair) {
+            double lowest = std::numeric_limits<double>::infinity();
+            for (int volume = 0; volume < kVolumes; ++volume) {
+                const double cost = cost_[static_cast<std::size_t>(StateOf(pair, volume, channel))];
+                if (cost < lowest) {
+                    lowest = cost;
+                    from[pair] = static_cast<std::uint8_t>(volume);
+                }
+            }
+            best[pair] = lowest;
+        }
+        for (int state = 0; state < kStates; ++state) {
+            const auto pair = static_cast<std::size_t>(PairOf(state, channel));
+            const double miss = wanted - levels[static_cast<std::size_t>(state)];
+            next_[static_cast<std::size_t>(state)] = best[pair] + miss * miss;
+            back[static_cast<std::size_t>(state)] = from[pair];
+        }
+    } else {
+        // Each way in weighs the difference with the one its path had before. The states
+        // before differ from this one in the written channel's nibble only.
+        const int shift = 4 * (kChannels - 1 - channel);
+        const int others = ~(0xF << shift);
+        for (int state = 0; state < kStates; ++state) {
+            const int base = state & others;
+            const double miss = wanted - levels[static_cast<std::size_t>(state)];
+            double lowest = std::numeric_limits<double>::infinity();
+            std::uint8_t from = 0;
+            for (int volume = 0; volume < kVolumes; ++volume) {
+                const auto before = static_cast<std::size_t>(base | volume << shift);
+                const double weighted = miss + shaping_ * miss_[before];
+                const double cost = cost_[before] + weighted * weighted;
+                if (cost < lowest) {
+                    lowest = cost;
+                    from = static_cast<std::uint8_t>(volume);
+                }
+            }
+            next_[static_cast<std::size_t>(state)] = lowest;
+            back[static_cast<std::size_t>(state)] = from;
+            nextMiss_[static_cast<std::size_t>(state)] = miss;
+        }
+        std::swap(miss_, nextMiss_);
     }
     std::swap(cost_, next_);
     wantedKept_.push_back(wanted);
@@ -103,7 +135,7 @@ void PcmEncoder::Decide(std::int64_t keep) {
     for (std::size_t i = undecided; i-- > 0;) {
         const int channel = static_cast<int>((decided_ + static_cast<std::int64_t>(i)) % kChannels);
         volumes[i] = static_cast<std::uint8_t>(VolumeOf(state, channel));
-        state = StateOf(PairOf(state, channel), back_[i][static_cast<std::size_t>(PairOf(state, channel))], channel);
+        state = StateOf(PairOf(state, channel), back_[i][static_cast<std::size_t>(state)], channel);
     }
     volumes.resize(handed);
     for (std::size_t i = 0; i < handed; ++i) {

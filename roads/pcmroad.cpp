@@ -21,12 +21,14 @@ namespace {
 namespace ay = msx::ay8910;
 
 constexpr std::size_t kReadBlock = std::size_t{1} << 15;
-// The recording's silence is put at this DAC level (of 0 to 3), its loudest sample this far
-// from it: the DAC's levels lie close near 0 and far apart near 3, so the sound sits low in
-// the range, its rare loudest troughs clipped at 0 (measured clearest on the tuning speech:
-// 0.968 against 0.965 at 1.0, 0.949 at 1.5).
-constexpr double kPcmCentre = 0.7;
-constexpr double kPcmSwing = 1.0;
+// The recording's silence is put at this DAC level (of 0 to 3), and its loudest sample as
+// far from it, so that the deepest trough reaches 0: the DAC's levels lie close near 0 and
+// far apart near 3, and the sound is clearest low in the range (measured on the tuning
+// speech: STOI 0.976 at 0.9, 0.975 at 0.95, 0.969 at 1.0, 0.966 at 0.8).
+constexpr double kPcmCentre = 0.9;
+// The error weighted by 1 + 0.9 z^-1 (PcmEncoder's shaping): it moves up, out of speech's
+// bands (0.976 on the tuning speech at 11048 Hz, 0.968 at best without).
+constexpr double kPcmShaping = 0.9;
 // The preview's tail after the last write, for the high-pass to settle.
 constexpr double kTailSeconds = 0.05;
 
@@ -67,15 +69,17 @@ PcmSamples PcmOfRecording(const std::string& path, int period, const PcmProgress
         done += static_cast<std::int64_t>(got);
         if (progress) progress(done, total);
     }
-    const double gain = loudest > 0 ? kPcmSwing / loudest : 0.0;
+    const double gain = loudest > 0 ? kPcmCentre / loudest : 0.0;
 
     reader.SeekTo(0);
     audio::Resampler resampler(info.sampleRate, rate);
     std::vector<double> resampled;
     double squaredError = 0;
-    audio::PcmEncoder encoder([&](std::span<const std::uint8_t> volumes) {
-        made.volumes.insert(made.volumes.end(), volumes.begin(), volumes.end());
-    });
+    audio::PcmEncoder encoder(
+        [&](std::span<const std::uint8_t> volumes) {
+            made.volumes.insert(made.volumes.end(), volumes.begin(), volumes.end());
+        },
+        kPcmShaping);
     const std::int64_t length = info.frames * rate / info.sampleRate;
     const auto rampLength = static_cast<std::int64_t>(kPcmRampSeconds * rate);
     std::int64_t n = 0;
@@ -109,39 +113,42 @@ void RenderPcmInBlocks(std::span<const std::uint8_t> volumes, int period, int sa
     msx::Psg psg(sampleRate, 1.0 / (3 * msx::kMixHeadroom));
     psg.Write(ay::kMixer, ay::kMixerOfTheMsx | 0x3F);
     msx::HighPass highPass(sampleRate);
-    // The model sounds kLatencySamples after a write: the first that many are dropped.
-    std::vector<double> ahead(msx::Psg::kLatencySamples);
-    psg.Render(ahead);
+    // The model sounds kLatencySamples after a write: it runs that far ahead of the sound,
+    // and its first samples are dropped.
+    constexpr auto kAhead = static_cast<std::int64_t>(msx::Psg::kLatencySamples);
     const std::int64_t length = RenderedPcmLength(volumes.size(), period, sampleRate);
     const double samplesPerWrite = period * static_cast<double>(sampleRate) / msx::kPcmClockHertz;
+    std::vector<double> ahead(static_cast<std::size_t>(kAhead));
     std::vector<double> block;
-    std::int64_t rendered = 0;  // of the sound, where the next block starts
-    std::size_t next = 0;       // the next write
-    while (rendered < length) {
-        const std::int64_t end =
-            std::min<std::int64_t>(length, rendered + static_cast<std::int64_t>(msx::kRenderBlockSamples));
-        block.assign(static_cast<std::size_t>(end - rendered), 0.0);
-        std::int64_t at = rendered;
-        while (at < end) {
-            // Every write whose time falls in sample at, then the samples up to the next's.
+    std::size_t next = 0;  // the next write
+    // Renders the model's samples [from, to), every write in time.
+    const auto render = [&](std::int64_t from, std::int64_t to, std::span<double> into) {
+        for (std::int64_t at = from; at < to;) {
             for (; next <= volumes.size(); ++next) {
                 const double when = static_cast<double>(next) * samplesPerWrite;
                 if (static_cast<std::int64_t>(when) > at) break;
+                const double fraction = when - std::floor(when);
                 // After the last sample the player sets every volume to 0.
                 if (next == volumes.size()) {
-                    for (int c = 0; c < ay::kChannels; ++c) psg.Write(ay::Volume(c), 0, when - std::floor(when));
+                    for (int c = 0; c < ay::kChannels; ++c) psg.Write(ay::Volume(c), 0, fraction);
                 } else {
-                    psg.Write(ay::Volume(static_cast<int>(next % 3)), volumes[next], when - std::floor(when));
+                    psg.Write(ay::Volume(static_cast<int>(next % 3)), volumes[next], fraction);
                 }
             }
-            std::int64_t until = end;
+            std::int64_t until = to;
             if (next <= volumes.size())
-                until = std::min(end, static_cast<std::int64_t>(static_cast<double>(next) * samplesPerWrite));
+                until = std::min(to, static_cast<std::int64_t>(static_cast<double>(next) * samplesPerWrite));
             until = std::max(until, at + 1);
-            psg.Render(std::span(block).subspan(static_cast<std::size_t>(at - rendered),
-                                                static_cast<std::size_t>(until - at)));
+            psg.Render(into.subspan(static_cast<std::size_t>(at - from), static_cast<std::size_t>(until - at)));
             at = until;
         }
+    };
+    render(0, kAhead, ahead);
+    for (std::int64_t rendered = 0; rendered < length;) {
+        const std::int64_t end =
+            std::min<std::int64_t>(length, rendered + static_cast<std::int64_t>(msx::kRenderBlockSamples));
+        block.assign(static_cast<std::size_t>(end - rendered), 0.0);
+        render(rendered + kAhead, end + kAhead, block);
         highPass.Finish(block);
         sink(block);
         rendered = end;

@@ -473,6 +473,47 @@ TEST(Analyse, VgmAndRomAnalyseARecordingThemselves) {
     EXPECT_EQ(ReadFile(folder / "chord.wav").substr(0, 4), "RIFF");
 }
 
+// rom --pcm and preview --pcm of a recording: the cartridge of its samples and their sound,
+// each with its line, in English and Japanese; the sample road takes a recording and none of
+// the other roads' options.
+TEST(Analyse, TheSampleRoadOfARecording) {
+    ScratchFolder folder;
+    WriteWav(folder / "voice.wav", SumOfSines(kChord, 1.0, 22050), 22050);
+    const ProcessResult rom = RunVarnoltInEnglish({"rom", "--pcm", folder / "voice.wav"});
+    ASSERT_EQ(rom.status, 0) << rom.err;
+    EXPECT_EQ(rom.out,
+              folder / "voice.wav" + " \u2192 " + folder / "voice.rom" + ": 1.00 s of samples at 11048 Hz, 32 KB\n");
+    EXPECT_EQ(ReadFile(folder / "voice.rom").substr(0, 2), "AB");
+    const ProcessResult preview = RunVarnolt({"preview", "--pcm", "--player-rate", "15040", folder / "voice.wav"});
+    ASSERT_EQ(preview.status, 0) << preview.err;
+    EXPECT_EQ(preview.out,
+              folder / "voice.wav" + " \u2192 " + folder / "voice.preview.wav" + ": 15040 Hz のサンプル 1.00 秒\n");
+    MonoSoundReader reader(folder / "voice.preview.wav");
+    EXPECT_EQ(reader.Info().sampleRate, 44100);
+
+    ASSERT_EQ(RunVarnoltInEnglish({"analyse", folder / "voice.wav"}).status, 0);
+    const struct {
+        std::vector<std::string> arguments;
+        std::string problem;
+    } refused[] = {
+        {{"rom", "--pcm", folder / "voice.dat"}, "--pcm plays a recording"},
+        {{"preview", "--pcm", folder / "voice.dat"}, "--pcm plays a recording"},
+        {{"rom", "--pcm", "--channels", "3", folder / "voice.wav"},
+         "--channels is not for --pcm: the samples play as recorded"},
+        {{"rom", "--pcm", "--fm-only", folder / "voice.wav"},
+         "--fm-only is not for --pcm: the samples play as recorded"},
+        {{"rom", "--pcm", "--player-rate", "9000", folder / "voice.wav"},
+         "--player-rate must be 7990, 11048 or 15040, not '9000'"},
+        {{"rom", "--player-rate", "7990", folder / "voice.wav"}, "--player-rate is for --pcm"},
+        {{"vgm", "--pcm", folder / "voice.wav"}, "unknown option '--pcm'"},
+    };
+    for (const auto& c : refused) {
+        const ProcessResult run = RunVarnoltInEnglish(c.arguments);
+        EXPECT_EQ(run.status, 2) << c.problem;
+        EXPECT_NE(run.err.find(c.problem), std::string::npos) << run.err;
+    }
+}
+
 // preview of a recording plays what vgm makes of it, the PSG and all (its noise sounds in
 // the noisy half); --fm-only leaves the PSG out, and is refused for any other input.
 TEST(Analyse, PreviewOfARecordingPlaysWhatVgmMakes) {
