@@ -66,10 +66,10 @@ inline constexpr std::string_view kRomHelp =
     "  -o, --output FILE  the ROM file (default: the input with .rom for its extension)\n" VARNOLT_CHIP_FILE_OPTIONS
     "With --pcm, the cartridge plays the recording's own samples instead: a Z80 player sets\n"
     "the PSG's three volumes (a 4-bit-ish DAC) one after another, interrupts off, each sample\n"
-    "exactly its period of the MSX's clock after the last; 5.5 KB a second at 11048 Hz, all of\n"
-    "the CPU; up to 12.6 minutes (4 MB) at that rate.\n"
+    "exactly its period of the MSX's clock after the last; 7.5 KB a second at 15040 Hz, all of\n"
+    "the CPU; up to 9.3 minutes (4 MB) at that rate.\n"
     "  --pcm              the recording as samples through the PSG\n"
-    "  --player-rate HZ   their rate with --pcm: 7990, 11048 or 15040 (default 11048)\n";
+    "  --player-rate HZ   their rate with --pcm: 7990, 11048 or 15040 (default 15040)\n";
 
 #undef VARNOLT_CHIP_FILE_OPTIONS
 

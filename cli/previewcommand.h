@@ -34,7 +34,7 @@ inline constexpr std::string_view kPreviewHelp =
     "for any file but a recording.\n"
     "With --pcm, it plays a recording's samples as rom --pcm makes them.\n"
     "  --pcm              the recording as samples through the PSG, as rom --pcm plays them\n"
-    "  --player-rate HZ   their rate with --pcm: 7990, 11048 or 15040 (default 11048)\n";
+    "  --player-rate HZ   their rate with --pcm: 7990, 11048 or 15040 (default 15040)\n";
 
 // varnolt preview ..., past the preamble. Returns the exit status.
 int RunPreviewCommand(CommandArguments& arguments);

@@ -14,8 +14,9 @@
 
 namespace varnolt::roads {
 
-// The player offered by default: 324 cycles a sample, 11048 Hz.
-inline constexpr int kDefaultPcmPeriod = 324;
+// The player offered by default: 238 cycles a sample, 15040 Hz, the clearest (held-out
+// speech: STOI 0.964, against 0.943 at 11048 Hz and 0.906 at 7990 Hz).
+inline constexpr int kDefaultPcmPeriod = 238;
 // The DAC rises from 0 (where the player starts and ends) to the silence's level over this
 // long, and falls back at the end, so that neither end clicks.
 inline constexpr double kPcmRampSeconds = 0.05;

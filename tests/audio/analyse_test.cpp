@@ -482,7 +482,7 @@ TEST(Analyse, TheSampleRoadOfARecording) {
     const ProcessResult rom = RunVarnoltInEnglish({"rom", "--pcm", folder / "voice.wav"});
     ASSERT_EQ(rom.status, 0) << rom.err;
     EXPECT_EQ(rom.out,
-              folder / "voice.wav" + " \u2192 " + folder / "voice.rom" + ": 1.00 s of samples at 11048 Hz, 32 KB\n");
+              folder / "voice.wav" + " \u2192 " + folder / "voice.rom" + ": 1.00 s of samples at 15040 Hz, 32 KB\n");
     EXPECT_EQ(ReadFile(folder / "voice.rom").substr(0, 2), "AB");
     const ProcessResult preview = RunVarnolt({"preview", "--pcm", "--player-rate", "15040", folder / "voice.wav"});
     ASSERT_EQ(preview.status, 0) << preview.err;

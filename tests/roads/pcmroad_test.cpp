@@ -59,10 +59,12 @@ TEST(PcmRoad, PlaysTheRecordingBack) {
         SCOPED_TRACE(period);
         const PcmSamples made = PcmOfRecording(folder / "chord.wav", period);
         ASSERT_FALSE(made.tooLong);
-        EXPECT_NEAR(static_cast<double>(made.volumes.size()), msx::PcmRateOfPeriod(period), 0.005 * msx::PcmRateOfPeriod(period));
+        EXPECT_NEAR(static_cast<double>(made.volumes.size()), msx::PcmRateOfPeriod(period),
+                    0.005 * msx::PcmRateOfPeriod(period));
         std::vector<double> sound;
-        RenderPcmInBlocks(made.volumes, period, kRate,
-                          [&](std::span<const double> block) { sound.insert(sound.end(), block.begin(), block.end()); });
+        RenderPcmInBlocks(made.volumes, period, kRate, [&](std::span<const double> block) {
+            sound.insert(sound.end(), block.begin(), block.end());
+        });
         ASSERT_EQ(static_cast<std::int64_t>(sound.size()), RenderedPcmLength(made.volumes.size(), period, kRate));
         // Away from the ends, where the DAC rises and falls.
         const std::vector<double> heard = BelowThreeKilohertz(sound, kRate);
@@ -87,9 +89,8 @@ TEST(PcmRoad, RefusesWhatTheCartridgeCannotHold) {
     ScratchFolder folder;
     const int period = msx::PcmPeriods().front();
     const double seconds = static_cast<double>(msx::PcmLongestSamples()) / msx::PcmRateOfPeriod(period) + 1;
-    WriteFile(folder / "long.wav",
-              audio::EncodeWav(std::vector<double>(static_cast<std::size_t>(seconds * 1000), 0.1), 1, 1000,
-                               audio::WavSamples::Pcm16));
+    WriteFile(folder / "long.wav", audio::EncodeWav(std::vector<double>(static_cast<std::size_t>(seconds * 1000), 0.1),
+                                                    1, 1000, audio::WavSamples::Pcm16));
     const PcmSamples made = PcmOfRecording(folder / "long.wav", period);
     EXPECT_TRUE(made.tooLong);
     EXPECT_TRUE(made.volumes.empty());
