@@ -18,6 +18,7 @@ constexpr std::size_t kUnitsAt = 0x3FFD;
 
 std::vector<int> PcmPeriods() {
     std::vector<int> periods;
+    periods.reserve(kPcmPlayers.size());
     for (const PcmPlayerImage& player : kPcmPlayers) periods.push_back(player.period);
     return periods;
 }

@@ -18,7 +18,8 @@ std::int8_t Offset(std::uint8_t byte) { return static_cast<std::int8_t>(byte); }
 
 Z80Timing::Z80Timing(const std::vector<std::uint8_t>& page1, BankFunction bank)
     : memory_(0x10000, 0xFF), bank_(std::move(bank)) {
-    std::copy(page1.begin(), page1.begin() + std::min<std::size_t>(page1.size(), 0x4000), memory_.begin() + kPage1);
+    const auto length = static_cast<std::ptrdiff_t>(std::min<std::size_t>(page1.size(), 0x4000));
+    std::copy(page1.begin(), page1.begin() + length, memory_.begin() + kPage1);
 }
 
 std::uint8_t Z80Timing::Read(std::uint16_t address) const {

@@ -42,7 +42,7 @@ std::vector<VolumeWrite> RunOnTheZ80(const std::string& image) {
 // its period after the one before, across the bank switches, and then silences the PSG.
 TEST(PcmCartridge, EverySampleComesItsPeriodAfterTheLast) {
     // Two banks and a part of a third, the count not a whole unit.
-    const std::size_t samples = std::size_t{2} * kPcmUnitsPerBank * kPcmSamplesPerUnit + 6 * 7 + 4;
+    const std::size_t samples = std::size_t{2} * kPcmUnitsPerBank * kPcmSamplesPerUnit + std::size_t{6 * 7 + 4};
     std::vector<std::uint8_t> volumes(samples);
     for (std::size_t n = 0; n < samples; ++n) volumes[n] = static_cast<std::uint8_t>((n * 7 + n / 5) % 16);
     ASSERT_EQ(PcmPeriods().size(), 3u);
