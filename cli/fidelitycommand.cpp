@@ -56,6 +56,8 @@ int RunFidelityCommand(CommandArguments& arguments) {
         }
         PrintLine(Format("%1: %2 FM channels and the PSG, as rom plays it: %3",
                          {recording, std::to_string(fidelity.direct.channelCount), Figures(fidelity.direct)}));
+        PrintLine(Format("%1: samples at %2 Hz, as rom --pcm plays them: %3",
+                         {recording, std::to_string(fidelity.samplesRate), Figures(fidelity.samples)}));
     } catch (const audio::SoundFileError& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return kExitFailed;

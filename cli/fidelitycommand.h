@@ -22,8 +22,8 @@ inline constexpr std::string_view kFidelityHelp =
     "of 46 ms a quarter apart, %4 to %5 Hz, levels floored 60 dB down; lower is closer),\n"
     "and its short-time objective intelligibility (STOI, Taal et al. 2011: up to 1, higher is\n"
     "more intelligible); then the same of what vgm and rom make of the recording at that unit:\n"
-    "its loudest partials on nine FM channels and two PSG tones, and the PSG's noise. Nothing\n"
-    "is written beside the recording.\n"
+    "its loudest partials on nine FM channels and two PSG tones, and the PSG's noise; and of\n"
+    "its samples as rom --pcm plays them. Nothing is written beside the recording.\n"
     "  --unit N           frame duration 1/N second: 15, 20, 30 or 60 (default 30)\n"
     "  --pick HOW         the programs' order of sine waves, as analyse's --pick (default closest)\n";
 

@@ -1,6 +1,7 @@
 #include "roadfidelity.h"
 
 #include <algorithm>
+#include <cmath>
 #include <future>
 #include <memory>
 #include <optional>
@@ -13,6 +14,8 @@
 #include "conversion.h"
 #include "intelligibility.h"
 #include "outcome.h"
+#include "pcmcartridge.h"
+#include "pcmroad.h"
 #include "programpreview.h"
 #include "programscore.h"
 #include "pulledsound.h"
@@ -59,7 +62,7 @@ RoadFidelity MeasureRoadFidelity(const std::string& recording, int framesPerSeco
     RoadFidelity fidelity;
     // The analysis and the measuring, each a share of kShare per sound measured.
     constexpr std::int64_t kShare = 1000;
-    const auto sounds = static_cast<std::int64_t>(channelCounts.size() + 1);
+    const auto sounds = static_cast<std::int64_t>(channelCounts.size() + 2);
     const std::int64_t total = kShare * (1 + sounds);
     const auto report = [&](std::int64_t done, std::int64_t steps, std::int64_t first, std::int64_t shares) {
         if (progress && steps > 0) progress(first + done * shares / steps, total);
@@ -121,7 +124,7 @@ RoadFidelity MeasureRoadFidelity(const std::string& recording, int framesPerSeco
     // meter a copy of the first pass's. A sound shorter than the recording goes on as
     // silence, a longer one against silence past the recording's end.
     std::vector<std::unique_ptr<PulledSound>> rendered;
-    rendered.reserve(scores.size() + 1);
+    rendered.reserve(scores.size() + 2);
     for (const msx::ProgramScore& score : scores) {
         rendered.push_back(std::make_unique<PulledSound>([&score, sampleRate](const msx::SampleSink& sink) {
             if (score.problems.empty()) msx::RenderScoreInBlocks(score.channels, sampleRate, sink);
@@ -131,6 +134,10 @@ RoadFidelity MeasureRoadFidelity(const std::string& recording, int framesPerSeco
         const auto channels = static_cast<std::size_t>(stream.fmChannels);
         msx::RenderStreamInBlocks(stream.stream, channels, msx::LoudestChannelSum(stream.stream, channels), sampleRate,
                                   sink);
+    }));
+    rendered.push_back(std::make_unique<PulledSound>([&recording, sampleRate](const msx::SampleSink& sink) {
+        const roads::PcmSamples samples = roads::PcmOfRecording(recording, roads::kDefaultPcmPeriod);
+        roads::RenderPcmInBlocks(samples.volumes, samples.period, sampleRate, sink);
     }));
     std::vector<SpectralDistanceMeter> distances(rendered.size(), reference);
     std::vector<IntelligibilityMeter> intelligibilities(rendered.size(), intelligible);
@@ -182,7 +189,10 @@ RoadFidelity MeasureRoadFidelity(const std::string& recording, int framesPerSeco
     for (std::size_t i = 0; i < channelCounts.size(); ++i) {
         fidelity.channels.push_back({channelCounts[i], distances[i].Result(), intelligibilities[i].Result()});
     }
-    fidelity.direct = {stream.fmChannels, distances.back().Result(), intelligibilities.back().Result()};
+    const std::size_t ours = channelCounts.size();  // the recording's stream, then its samples
+    fidelity.direct = {stream.fmChannels, distances[ours].Result(), intelligibilities[ours].Result()};
+    fidelity.samples = {0, distances[ours + 1].Result(), intelligibilities[ours + 1].Result()};
+    fidelity.samplesRate = static_cast<int>(std::lround(msx::PcmRateOfPeriod(roads::kDefaultPcmPeriod)));
     return fidelity;
 }
 

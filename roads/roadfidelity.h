@@ -25,6 +25,8 @@ struct ChannelFidelity {
 struct RoadFidelity {
     std::vector<ChannelFidelity> channels;  // in the order asked for
     ChannelFidelity direct;                 // the recording's own stream, as vgm and rom make it
+    ChannelFidelity samples;                // the sample road, as rom --pcm makes it (channelCount 0)
+    int samplesRate = 0;                    // its player's rate, whole hertz
     std::string problem;                    // why it could not be measured; empty when it was
 };
 
@@ -34,9 +36,10 @@ struct RoadFidelity {
 // the recording over the octaves the MSX plays (32.7 to 8133.6 Hz) and its intelligibility
 // measured against the recording; then the same of the recording's own stream as vgm and
 // rom make it at framesPerSecond (StreamOfRecordingFrames: nine FM channels and the PSG,
-// from the same analysis' loudest peaks). The recording is read twice: once by the analysis,
-// whose reading the meters' first pass sees, and once beside every sound, all rendered side
-// by side. The analysis stays in memory. Throws SoundFileError when the recording cannot be
+// from the same analysis' loudest peaks); then the sample road's, as rom --pcm makes it,
+// at its default rate. The recording is read twice: once by the analysis, whose reading the
+// meters' first pass sees, and once beside every sound, all rendered side by side; and the
+// sample road reads it twice more on its own (PcmOfRecording), before its sound is rendered. The analysis stays in memory. Throws SoundFileError when the recording cannot be
 // read. progress, when given, sees how far it is: the analysis and each sound as equal shares.
 using FidelityProgressFunction = std::function<void(std::int64_t done, std::int64_t total)>;
 RoadFidelity MeasureRoadFidelity(const std::string& recording, int framesPerSecond, PartialPick pick,

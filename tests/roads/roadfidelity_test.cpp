@@ -22,6 +22,7 @@
 #include "fixtures.h"
 #include "intelligibility.h"
 #include "msxmusic.h"
+#include "pcmroad.h"
 #include "programscore.h"
 #include "recordinganalysis.h"
 #include "recordingstream.h"
@@ -72,7 +73,7 @@ std::vector<double> Collect(const std::function<void(const msx::SampleSink&)>& r
     return sound;
 }
 
-TEST(RoadFidelity, ReadsTheRecordingTwiceAndMeasuresEachSoundAsIfAlone) {
+TEST(RoadFidelity, OpensTheRecordingThriceAndMeasuresEachSoundAsIfAlone) {
     constexpr int kRate = 16000;
     ScratchFolder folder;
     const std::string path = folder / "voice.wav";
@@ -93,7 +94,7 @@ TEST(RoadFidelity, ReadsTheRecordingTwiceAndMeasuresEachSoundAsIfAlone) {
         }
     }
     ::close(watcher);
-    EXPECT_EQ(opens, 2);
+    EXPECT_EQ(opens, 3);  // the analysis, the second reading, the sample road's
     ASSERT_TRUE(measured.problem.empty()) << measured.problem;
     ASSERT_EQ(measured.channels.size(), msx::kChannelCounts.size());
 
@@ -131,6 +132,11 @@ TEST(RoadFidelity, ReadsTheRecordingTwiceAndMeasuresEachSoundAsIfAlone) {
     });
     lengths.push_back(sound.size());
     pairs.emplace_back(measured.direct, MeasureAlone(recording, sound, rate));
+    // And the samples, as rom --pcm makes them.
+    const roads::PcmSamples samples = roads::PcmOfRecording(path, roads::kDefaultPcmPeriod);
+    const std::vector<double> played = Collect(
+        [&](const msx::SampleSink& sink) { roads::RenderPcmInBlocks(samples.volumes, samples.period, rate, sink); });
+    pairs.emplace_back(measured.samples, MeasureAlone(recording, played, rate));
 
     // Sounds that go on past the recording, and more than one block of each.
     EXPECT_GT(*std::max_element(lengths.begin(), lengths.end()), recording.size());
