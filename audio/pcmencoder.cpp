@@ -11,26 +11,13 @@ namespace varnolt::audio {
 namespace {
 
 constexpr int kChannels = 3;
-constexpr int kPairs = PcmEncoder::kVolumes * PcmEncoder::kVolumes;
 
-// States are a x 256 + b x 16 + c. The written channel's volume, and the pair of the other
-// two (the higher channel's volume first) as an index 0-255.
-int VolumeOf(int state, int channel) { return state >> (4 * (2 - channel)) & 15; }
+// States are a x 256 + b x 16 + c: channel k's volume is the nibble at Shift(k).
+int Shift(int channel) { return 4 * (kChannels - 1 - channel); }
 
-int PairOf(int state, int channel) {
-    switch (channel) {
-        case 0: return state & 0xFF;
-        case 1: return (state >> 8) << 4 | (state & 15);
-        default: return state >> 4;
-    }
-}
-
-int StateOf(int pair, int volume, int channel) {
-    switch (channel) {
-        case 0: return volume << 8 | pair;
-        case 1: return (pair >> 4) << 8 | volume << 4 | (pair & 15);
-        default: return pair << 4 | volume;
-    }
+// The state with channel's volume replaced.
+int WithVolume(int state, int channel, int volume) {
+    return (state & ~(0xF << Shift(channel))) | volume << Shift(channel);
 }
 
 const std::vector<double>& DacLevels() {
@@ -73,53 +60,26 @@ void PcmEncoder::Step(double wanted) {
     const int channel = static_cast<int>(written_ % kChannels);
     std::vector<std::uint8_t>& back = back_.emplace_back(kStates);
     const std::vector<double>& levels = DacLevels();
-    if (shaping_ == 0.0) {
-        // The best way into each pair of the other two channels' volumes, whatever the
-        // written channel held: every state of the pair comes from it.
-        std::array<double, kPairs> best;
-        std::array<std::uint8_t, kPairs> from;
-        for (int pair = 0; pair < kPairs; ++pair) {
-            double lowest = std::numeric_limits<double>::infinity();
-            for (int volume = 0; volume < kVolumes; ++volume) {
-                const double cost = cost_[static_cast<std::size_t>(StateOf(pair, volume, channel))];
-                if (cost < lowest) {
-                    lowest = cost;
-                    from[pair] = static_cast<std::uint8_t>(volume);
-                }
+    // Each way in weighs the difference with the one its path had before (not at all
+    // unshaped). The states before differ from this one in the written channel only.
+    for (int state = 0; state < kStates; ++state) {
+        const double miss = wanted - levels[static_cast<std::size_t>(state)];
+        double lowest = std::numeric_limits<double>::infinity();
+        std::uint8_t from = 0;
+        for (int volume = 0; volume < kVolumes; ++volume) {
+            const auto before = static_cast<std::size_t>(WithVolume(state, channel, volume));
+            const double weighted = miss + shaping_ * miss_[before];
+            const double cost = cost_[before] + weighted * weighted;
+            if (cost < lowest) {
+                lowest = cost;
+                from = static_cast<std::uint8_t>(volume);
             }
-            best[pair] = lowest;
         }
-        for (int state = 0; state < kStates; ++state) {
-            const auto pair = static_cast<std::size_t>(PairOf(state, channel));
-            const double miss = wanted - levels[static_cast<std::size_t>(state)];
-            next_[static_cast<std::size_t>(state)] = best[pair] + miss * miss;
-            back[static_cast<std::size_t>(state)] = from[pair];
-        }
-    } else {
-        // Each way in weighs the difference with the one its path had before. The states
-        // before differ from this one in the written channel's nibble only.
-        const int shift = 4 * (kChannels - 1 - channel);
-        const int others = ~(0xF << shift);
-        for (int state = 0; state < kStates; ++state) {
-            const int base = state & others;
-            const double miss = wanted - levels[static_cast<std::size_t>(state)];
-            double lowest = std::numeric_limits<double>::infinity();
-            std::uint8_t from = 0;
-            for (int volume = 0; volume < kVolumes; ++volume) {
-                const auto before = static_cast<std::size_t>(base | volume << shift);
-                const double weighted = miss + shaping_ * miss_[before];
-                const double cost = cost_[before] + weighted * weighted;
-                if (cost < lowest) {
-                    lowest = cost;
-                    from = static_cast<std::uint8_t>(volume);
-                }
-            }
-            next_[static_cast<std::size_t>(state)] = lowest;
-            back[static_cast<std::size_t>(state)] = from;
-            nextMiss_[static_cast<std::size_t>(state)] = miss;
-        }
-        std::swap(miss_, nextMiss_);
+        next_[static_cast<std::size_t>(state)] = lowest;
+        back[static_cast<std::size_t>(state)] = from;
+        nextMiss_[static_cast<std::size_t>(state)] = miss;
     }
+    std::swap(miss_, nextMiss_);
     std::swap(cost_, next_);
     wantedKept_.push_back(wanted);
     ++written_;
@@ -134,8 +94,8 @@ void PcmEncoder::Decide(std::int64_t keep) {
     int state = static_cast<int>(std::ranges::min_element(cost_) - cost_.begin());
     for (std::size_t i = undecided; i-- > 0;) {
         const int channel = static_cast<int>((decided_ + static_cast<std::int64_t>(i)) % kChannels);
-        volumes[i] = static_cast<std::uint8_t>(VolumeOf(state, channel));
-        state = StateOf(PairOf(state, channel), back_[i][static_cast<std::size_t>(state)], channel);
+        volumes[i] = static_cast<std::uint8_t>(state >> Shift(channel) & 0xF);
+        state = WithVolume(state, channel, back_[i][static_cast<std::size_t>(state)]);
     }
     volumes.resize(handed);
     for (std::size_t i = 0; i < handed; ++i) {

@@ -127,22 +127,16 @@ std::string PlayedLength(double seconds, double soundingSeconds, std::size_t cha
     char sounding[32];
     std::snprintf(played, sizeof played, "%.2f", seconds);
     std::snprintf(sounding, sizeof sounding, "%.2f", soundingSeconds);
-    const std::string channels = std::to_string(channelCount);
-    const bool one = channelCount == 1;
-    if (psg) {
-        if (std::string_view(played) == sounding) {
-            return Format(one ? "%1 s from %2 FM channel and the PSG" : "%1 s from %2 FM channels and the PSG",
-                          {played, channels});
-        }
-        return Format(one ? "%1 s from %2 FM channel and the PSG (silent from %3 s)"
-                          : "%1 s from %2 FM channels and the PSG (silent from %3 s)",
-                      {played, channels, sounding});
-    }
-    if (std::string_view(played) == sounding) {
-        return Format(one ? "%1 s from %2 channel" : "%1 s from %2 channels", {played, channels});
-    }
-    return Format(one ? "%1 s from %2 channel (silent from %3 s)" : "%1 s from %2 channels (silent from %3 s)",
-                  {played, channels, sounding});
+    // [with the PSG][silent before the end][one channel]
+    static constexpr const char* kPatterns[2][2][2] = {
+        {{"%1 s from %2 channels", "%1 s from %2 channel"},
+         {"%1 s from %2 channels (silent from %3 s)", "%1 s from %2 channel (silent from %3 s)"}},
+        {{"%1 s from %2 FM channels and the PSG", "%1 s from %2 FM channel and the PSG"},
+         {"%1 s from %2 FM channels and the PSG (silent from %3 s)",
+          "%1 s from %2 FM channel and the PSG (silent from %3 s)"}}};
+    const bool silentBefore = std::string_view(played) != sounding;
+    return Format(kPatterns[psg ? 1 : 0][silentBefore ? 1 : 0][channelCount == 1 ? 1 : 0],
+                  {played, std::to_string(channelCount), sounding});
 }
 
 void PrintUnplayable(const std::string& input, const std::vector<std::string>& problems) {

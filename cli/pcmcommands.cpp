@@ -33,8 +33,7 @@ constexpr int kHighestPreviewRate = 192000;
 // The player's rates, whole hertz, each for its period.
 std::vector<int> PlayerRates() {
     std::vector<int> rates;
-    for (const int period : msx::PcmPeriods())
-        rates.push_back(static_cast<int>(std::lround(msx::PcmRateOfPeriod(period))));
+    for (const int period : msx::PcmPeriods()) rates.push_back(msx::PcmHertz(period));
     return rates;
 }
 
@@ -49,8 +48,7 @@ std::optional<int> PlayerPeriod(CommandArguments& arguments, const std::string& 
     arguments.Require(!arguments.Flag("--fm-only"),
                       Format("%1 is not for --pcm: the samples play as recorded", {"--fm-only"}));
     const std::vector<int> rates = PlayerRates();
-    const int rate = arguments.Choice("--player-rate", rates,
-                                      static_cast<int>(std::lround(msx::PcmRateOfPeriod(roads::kDefaultPcmPeriod))));
+    const int rate = arguments.Choice("--player-rate", rates, msx::PcmHertz(roads::kDefaultPcmPeriod));
     if (arguments.Failed()) return std::nullopt;
     return msx::PcmPeriods()[static_cast<std::size_t>(std::ranges::find(rates, rate) - rates.begin())];
 }
@@ -65,7 +63,7 @@ std::optional<roads::PcmSamples> Encoded(const std::string& input, int period) {
         std::fprintf(stderr, "%s\n", error.what());
         return std::nullopt;
     }
-    const std::string rate = std::to_string(std::lround(msx::PcmRateOfPeriod(period)));
+    const std::string rate = std::to_string(msx::PcmHertz(period));
     if (made.tooLong) {
         const double longest = static_cast<double>(msx::PcmLongestSamples()) / msx::PcmRateOfPeriod(period);
         PrintFailure(input, Format("%1 of sound, longer than the %2 a cartridge holds at %3 Hz",
@@ -111,10 +109,9 @@ int RunPcmRomCommand(CommandArguments& arguments) {
             PrintOutcome(written, InputToOutput(input, output) + ": ");
             return kExitFailed;
         }
-        const std::string line =
-            Format("%1 \u2192 %2: %3 s of samples at %4 Hz, %5 KB",
-                   {input, output, SampleSeconds(*samples), std::to_string(std::lround(msx::PcmRateOfPeriod(*period))),
-                    std::to_string((image.size() + 1023) / 1024)});
+        const std::string line = Format("%1 \u2192 %2: %3 s of samples at %4 Hz, %5 KB",
+                                        {input, output, SampleSeconds(*samples), std::to_string(msx::PcmHertz(*period)),
+                                         std::to_string((image.size() + 1023) / 1024)});
         std::printf("%s\n", line.c_str());
         status = kExitSuccess;
     } catch (const std::bad_alloc&) {
@@ -163,9 +160,9 @@ int RunPcmPreviewCommand(CommandArguments& arguments) {
             PrintOutcome(written, InputToOutput(input, output) + ": ");
             return kExitFailed;
         }
-        const std::string line = Format(
-            "%1 \u2192 %2: %3 s of samples at %4 Hz",
-            {input, output, SampleSeconds(*samples), std::to_string(std::lround(msx::PcmRateOfPeriod(*period)))});
+        const std::string line =
+            Format("%1 \u2192 %2: %3 s of samples at %4 Hz",
+                   {input, output, SampleSeconds(*samples), std::to_string(msx::PcmHertz(*period))});
         std::printf("%s\n", line.c_str());
         status = kExitSuccess;
     } catch (const std::bad_alloc&) {

@@ -24,7 +24,7 @@ constexpr std::size_t kReadBlock = std::size_t{1} << 15;
 // The recording's silence is put at this DAC level (of 0 to 3), and its loudest sample as
 // far from it, so that the deepest trough reaches 0: the DAC's levels lie close near 0 and
 // far apart near 3, and the sound is clearest low in the range (measured on the tuning
-// speech: STOI 0.976 at 0.9, 0.975 at 0.95, 0.969 at 1.0, 0.966 at 0.8).
+// speech, the error weighted as below: STOI 0.976 at 0.9, 0.975 at 0.95, 0.973 at 0.85).
 constexpr double kPcmCentre = 0.9;
 // The error weighted by 1 + 0.9 z^-1 (PcmEncoder's shaping): it moves up, out of speech's
 // bands (0.976 on the tuning speech at 11048 Hz, 0.968 at best without).
@@ -40,22 +40,16 @@ double Ramp(std::int64_t n, std::int64_t length, std::int64_t rampLength) {
     return 0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(fromAnEnd) / static_cast<double>(rampLength));
 }
 
-void CheckPeriod(int period) {
-    const std::vector<int> periods = msx::PcmPeriods();
-    if (std::ranges::find(periods, period) == periods.end())
-        throw std::invalid_argument("no player takes " + std::to_string(period) + " cycles a sample");
-}
-
 }  // namespace
 
 PcmSamples PcmOfRecording(const std::string& path, int period, const PcmProgressFunction& progress) {
-    CheckPeriod(period);
+    msx::RequirePcmPeriod(period);
     PcmSamples made;
     made.period = period;
     audio::MonoSoundReader reader(path);
     const audio::SoundInfo& info = reader.Info();
     made.recordingSeconds = static_cast<double>(info.frames) / info.sampleRate;
-    const int rate = static_cast<int>(std::lround(msx::PcmRateOfPeriod(period)));
+    const int rate = msx::PcmHertz(period);
     if (made.recordingSeconds * rate > static_cast<double>(msx::PcmLongestSamples())) {
         made.tooLong = true;
         return made;
@@ -74,7 +68,6 @@ PcmSamples PcmOfRecording(const std::string& path, int period, const PcmProgress
     reader.SeekTo(0);
     audio::Resampler resampler(info.sampleRate, rate);
     std::vector<double> resampled;
-    double squaredError = 0;
     audio::PcmEncoder encoder(
         [&](std::span<const std::uint8_t> volumes) {
             made.volumes.insert(made.volumes.end(), volumes.begin(), volumes.end());
@@ -97,8 +90,6 @@ PcmSamples PcmOfRecording(const std::string& path, int period, const PcmProgress
     resampler.Finish(resampled);
     encode();
     encoder.Finish();
-    squaredError = encoder.Error();
-    if (!made.volumes.empty()) made.rmsError = std::sqrt(squaredError / static_cast<double>(made.volumes.size()));
     return made;
 }
 
@@ -108,7 +99,7 @@ std::int64_t RenderedPcmLength(std::size_t volumeCount, int period, int sampleRa
 }
 
 void RenderPcmInBlocks(std::span<const std::uint8_t> volumes, int period, int sampleRate, const msx::SampleSink& sink) {
-    CheckPeriod(period);
+    msx::RequirePcmPeriod(period);
     // A channel at volume 15 swings over a third of the mix's room: the three at once fit.
     msx::Psg psg(sampleRate, 1.0 / (3 * msx::kMixHeadroom));
     psg.Write(ay::kMixer, ay::kMixerOfTheMsx | 0x3F);

@@ -26,7 +26,6 @@ struct PcmSamples {
     double recordingSeconds = 0.0;
     int period = 0;
     std::vector<std::uint8_t> volumes;  // one a sample, sample n for channel n % 3
-    double rmsError = 0.0;              // of the DAC against what was wanted, in DAC levels
 };
 
 // Called now and then with the recording's samples read so far, of all (twice over: the

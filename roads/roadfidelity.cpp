@@ -192,7 +192,7 @@ RoadFidelity MeasureRoadFidelity(const std::string& recording, int framesPerSeco
     const std::size_t ours = channelCounts.size();  // the recording's stream, then its samples
     fidelity.direct = {stream.fmChannels, distances[ours].Result(), intelligibilities[ours].Result()};
     fidelity.samples = {0, distances[ours + 1].Result(), intelligibilities[ours + 1].Result()};
-    fidelity.samplesRate = static_cast<int>(std::lround(msx::PcmRateOfPeriod(roads::kDefaultPcmPeriod)));
+    fidelity.samplesRate = msx::PcmHertz(roads::kDefaultPcmPeriod);
     return fidelity;
 }
 

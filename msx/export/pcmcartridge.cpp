@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <stdexcept>
 
 #include "cartridgerom.h"
@@ -25,14 +26,20 @@ std::vector<int> PcmPeriods() {
 
 double PcmRateOfPeriod(int period) { return kPcmClockHertz / period; }
 
+int PcmHertz(int period) { return static_cast<int>(std::lround(PcmRateOfPeriod(period))); }
+
+void RequirePcmPeriod(int period) {
+    if (std::ranges::find(kPcmPlayers, period, &PcmPlayerImage::period) == kPcmPlayers.end())
+        throw std::invalid_argument("no player takes " + std::to_string(period) + " cycles a sample");
+}
+
 std::int64_t PcmLongestSamples() {
     return static_cast<std::int64_t>(kRomMaxBanks - 1) * kPcmUnitsPerBank * kPcmSamplesPerUnit;
 }
 
 std::string PcmCartridge(int period, std::span<const std::uint8_t> volumes) {
+    RequirePcmPeriod(period);
     const auto player = std::ranges::find(kPcmPlayers, period, &PcmPlayerImage::period);
-    if (player == kPcmPlayers.end())
-        throw std::invalid_argument("no player takes " + std::to_string(period) + " cycles a sample");
     if (volumes.empty()) throw std::invalid_argument("no samples");
     if (std::ranges::any_of(volumes, [](std::uint8_t v) { return v > 15; }))
         throw std::invalid_argument("a volume above 15");

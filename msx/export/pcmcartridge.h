@@ -19,6 +19,11 @@ inline constexpr int kPcmUnitsPerBank = 5461;
 // The players offered: cycles a sample, slowest first.
 std::vector<int> PcmPeriods();
 double PcmRateOfPeriod(int period);
+// The same to the nearest hertz, as the commands name the rates and the samples are
+// resampled to (2 ppm off at most).
+int PcmHertz(int period);
+// Throws std::invalid_argument for a period no player takes.
+void RequirePcmPeriod(int period);
 
 // The image: the player for period (one of PcmPeriods) and the volumes, one a sample, sample
 // n setting channel n % 3; the last unit filled out with each channel's last volume. Its
